@@ -1,0 +1,44 @@
+// Windows-form paths ("C:\Kelm\bin\au\tmax.env") on a host folder that stands for
+// drive C:. Every component is matched against the existing entries without regard
+// to ASCII letter case, so "C:\KELM\BIN\AU" and "C:\Kelm\bin\au" name one folder and
+// a file created as "Tmax.env" reuses an existing "tmax.env". Windows-form texts are
+// CP949 byte strings; host names are their UTF-8 form.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace velt::platform {
+
+// A path that cannot be mapped: another drive, a climb above the drive root, a
+// component the code page cannot carry. The text names the path.
+class PathError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The host folder that stands for drive C: ($VELT_ROOT, else
+// $XDG_DATA_HOME/velt/C, else ~/.local/share/velt/C). Created when missing.
+std::filesystem::path DriveRoot();
+
+// ASCII letters upper-cased, every other byte kept (CP949 lead and trail bytes too).
+std::string UpperAscii(std::string_view text);
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+// Maps a Windows-form path to the host path. Absolute ("C:\..." or "\...") or relative
+// to the current directory; "\" and "/" both separate; "." and ".." are resolved
+// lexically and may not climb above the root. Existing components are matched
+// case-blind; the rest keep the spelling given. Throws PathError.
+std::filesystem::path HostPath(std::string_view windowsPath);
+
+// The current directory in Windows form ("C:\KELM\BIN\AU", as it was set). Starts
+// as "C:\" unless set.
+std::string CurrentDirectory();
+
+// Makes the folder the current directory, in Windows form and as the process's
+// real one. Throws PathError when it cannot be mapped or does not exist.
+void SetCurrentDirectory(std::string_view windowsPath);
+
+}  // namespace velt::platform
