@@ -1,0 +1,76 @@
+// What the four update steps work on: the launcher window's grids, label, caption,
+// progress bar and home-folder edit as plain data, the message box and repaint hooks,
+// and the service component. The Qt window owns one LauncherData, binds its widgets to
+// the fields, and shows them again whenever Repaint is called (the steps call it at
+// the points where the window must be seen to change); the grids also report each
+// change through their own hook (TRealGrid::SetOnChange).
+//
+// All texts are CP949 byte strings, as the window shows them after conversion.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "service/ui_hooks.h"
+#include "update/real_grid.h"
+
+namespace velt::service {
+class TKmService;
+}
+
+namespace velt::update {
+
+// The figures of the progress bar. Position stays within Min..Max when the update
+// steps set it. 64-bit so that a total of several large sizes cannot overflow; a
+// view whose bar holds int scales the three figures down alike.
+struct ProgressFigures {
+    int64_t Min = 0;
+    int64_t Max = 100;
+    int64_t Position = 0;
+};
+
+// The file-list reply as it came, kept after LoadServerFileList so that a later check
+// (a signed release) can look at exactly what was received and decoded.
+struct ServerListReply {
+    std::vector<std::string> fields;  // the reply fields, fields[0] the grid payload
+    int rows = 0;                     // as announced by the payload
+    int columns = 0;                  // cells / rows
+    std::vector<std::string> cells;   // row after row
+};
+
+struct LauncherData {
+    LauncherData(service::MessageSink& messages, service::TKmService& kmService1)
+        : Messages(messages), KmService1(kmService1) {}
+
+    // The three file lists: local files, the server's offered archives, the selection.
+    TRealGrid rgd_Local;
+    TRealGrid rgd_Server_List;
+    TRealGrid rgd_Compare;
+
+    std::string Label1;   // the progress line at the top left
+    std::string Caption;  // the window caption
+    ProgressFigures ProgressBar1;
+    std::string edt_HomeDir;  // the install folder, Windows form ("C:\KELM\BIN\AU")
+
+    service::MessageSink& Messages;  // message boxes
+    std::function<void()> Repaint;   // paint the window now; may be empty
+
+    service::TKmService& KmService1;
+    // The session parameter list: "name=value" texts handed to SetSession on every call.
+    std::vector<std::string> SessionParams;
+
+    // Filled by LoadServerFileList after a successful call.
+    ServerListReply ServerList;
+
+    // Optional check of an inflated file before it replaces the installed one: the
+    // archive name (as in rgd_Compare) and the host path of the complete inflated
+    // content. False (or an exception) refuses the file: nothing is installed and the
+    // error ends the update as any install error does.
+    std::function<bool(const std::string& archiveName, const std::filesystem::path& inflated)>
+        VerifyInflated;
+};
+
+}  // namespace velt::update
