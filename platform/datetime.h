@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -42,6 +43,10 @@ DateTime DosToDateTime(uint32_t dos);
 // A file's last-write time as a DOS date-time in local time (the second rounded down
 // to even); nothing when it cannot be read or lies outside the DOS range.
 std::optional<uint32_t> FileDosTime(const std::filesystem::path& hostPath);
+
+// A moment (seconds since the epoch) as a DOS date-time in local time; nothing when
+// it lies outside the DOS range.
+std::optional<uint32_t> DosTimeOf(time_t utc);
 
 // Sets a file's last-write time from a DOS date-time in local time. False when the
 // file cannot be changed.

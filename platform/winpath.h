@@ -33,6 +33,10 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 // case-blind; the rest keep the spelling given. Throws PathError.
 std::filesystem::path HostPath(std::string_view windowsPath);
 
+// The absolute Windows form of a path, "." and ".." resolved, "\" as separator, the
+// spelling kept as given ("C:\KELM\BIN\AU"). Throws PathError as HostPath does.
+std::string FullWindowsPath(std::string_view windowsPath);
+
 // The current directory in Windows form ("C:\KELM\BIN\AU", as it was set). Starts
 // as "C:\" unless set.
 std::string CurrentDirectory();

@@ -1,0 +1,204 @@
+#include "platform/winpath.h"
+
+#include "platform/codepage.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace velt::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex currentDirectoryMutex;
+// The current directory as the program set it, in Windows form; starts at the root.
+std::string currentDirectory = "C:\\";
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+[[noreturn]] void Fail(std::string_view path, std::string_view why) {
+    std::string text = "Cannot map the path '";
+    text.append(path);
+    text += "': ";
+    text.append(why);
+    throw PathError(text);
+}
+
+// Characters Windows does not allow inside a file name. The drive colon is taken off
+// before components are checked, so a colon here would name another drive or a stream.
+bool IsForbiddenInName(unsigned char c) {
+    if (c < 0x20) return true;
+    switch (c) {
+        case '<': case '>': case ':': case '"': case '|': case '?': case '*':
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::vector<std::string> SplitComponents(std::string_view text) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text) {
+        if (IsSeparator(c)) {
+            if (!part.empty()) parts.push_back(std::move(part));
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(std::move(part));
+    return parts;
+}
+
+// The path's components below the drive root, with "." and ".." resolved. Relative
+// paths start from the current directory.
+std::vector<std::string> AbsoluteComponents(std::string_view windowsPath) {
+    if (windowsPath.find('\0') != std::string_view::npos) Fail(windowsPath, "it holds a NUL byte");
+
+    std::string_view rest = windowsPath;
+    bool absolute = false;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        if (rest[0] != 'C' && rest[0] != 'c') Fail(windowsPath, "only drive C: exists");
+        rest.remove_prefix(2);
+        absolute = !rest.empty() && IsSeparator(rest[0]);
+    } else if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) {
+        Fail(windowsPath, "network paths are not supported");
+    } else {
+        absolute = !rest.empty() && IsSeparator(rest[0]);
+    }
+
+    std::vector<std::string> components;
+    if (!absolute) {
+        std::string current = CurrentDirectory();
+        components = SplitComponents(std::string_view(current).substr(2));
+    }
+    for (std::string& part : SplitComponents(rest)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (components.empty()) Fail(windowsPath, "it climbs above the drive root");
+            components.pop_back();
+            continue;
+        }
+        for (char c : part) {
+            if (IsForbiddenInName(static_cast<unsigned char>(c))) {
+                Fail(windowsPath, "a name holds a character Windows does not allow");
+            }
+        }
+        components.push_back(std::move(part));
+    }
+    return components;
+}
+
+// The host spelling of one component inside an existing folder: the exact spelling
+// when it exists, else the first entry equal to it without regard to ASCII case.
+std::optional<std::string> FindEntry(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    if (fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found && !ec) {
+        return name;
+    }
+    fs::directory_iterator it(folder, ec);
+    if (ec) return std::nullopt;
+    for (const fs::directory_entry& entry : it) {
+        std::string candidate = entry.path().filename().string();
+        if (SameTextAscii(candidate, name)) return candidate;
+    }
+    return std::nullopt;
+}
+
+fs::path HostPathOf(const std::vector<std::string>& components, std::string_view windowsPath) {
+    fs::path host = DriveRoot();
+    bool scanning = true;  // false once a component is missing: nothing below it exists
+    for (const std::string& component : components) {
+        std::string utf8 = Cp949ToUtf8(component);
+        if (utf8.find("\xEF\xBF\xBD") != std::string::npos) {
+            Fail(windowsPath, "a name is not valid code page 949 text");
+        }
+        if (scanning) {
+            if (std::optional<std::string> existing = FindEntry(host, utf8)) {
+                host /= *existing;
+                continue;
+            }
+            scanning = false;
+        }
+        host /= utf8;
+    }
+    return host;
+}
+
+std::string WindowsForm(const std::vector<std::string>& components) {
+    std::string text = "C:";
+    for (const std::string& component : components) {
+        text += '\\';
+        text += component;
+    }
+    if (components.empty()) text += '\\';
+    return text;
+}
+
+}  // namespace
+
+fs::path DriveRoot() {
+    fs::path root;
+    if (const char* velt = std::getenv("VELT_ROOT"); velt && *velt) {
+        root = velt;
+    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        root = fs::path(xdg) / "velt" / "C";
+    } else {
+        const char* home = std::getenv("HOME");
+        root = fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "velt" / "C";
+    }
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    fs::path absolute = fs::absolute(root, ec);
+    return ec ? root : absolute.lexically_normal();
+}
+
+std::string UpperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string FullWindowsPath(std::string_view windowsPath) {
+    return WindowsForm(AbsoluteComponents(windowsPath));
+}
+
+fs::path HostPath(std::string_view windowsPath) {
+    return HostPathOf(AbsoluteComponents(windowsPath), windowsPath);
+}
+
+std::string CurrentDirectory() {
+    std::lock_guard lock(currentDirectoryMutex);
+    return currentDirectory;
+}
+
+void SetCurrentDirectory(std::string_view windowsPath) {
+    std::vector<std::string> components = AbsoluteComponents(windowsPath);
+    fs::path host = HostPathOf(components, windowsPath);
+    std::error_code ec;
+    if (!fs::is_directory(host, ec)) Fail(windowsPath, "no such folder");
+    if (::chdir(host.c_str()) != 0) Fail(windowsPath, std::generic_category().message(errno));
+    std::lock_guard lock(currentDirectoryMutex);
+    currentDirectory = WindowsForm(components);
+}
+
+}  // namespace velt::platform
