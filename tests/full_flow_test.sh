@@ -1,0 +1,290 @@
+#!/usr/bin/env bash
+# Full-flow tests: the real velt-update-server, VeltControl (unattended, offscreen) and
+# copies of velt-sample-program as the suite's programs, on a temporary drive C:.
+#   full_flow_test.sh CASE --bin-dir DIR --address 127.0.0.N
+# Each case runs its server on its own loopback address so cases can run side by side.
+# Exit status 0 passed, 1 failed, 77 skipped.
+set -uo pipefail
+source "$(dirname "$0")/sandbox.sh"
+
+case_name=${1:?case name}
+shift
+bin_dir=
+address=
+while [ $# -gt 0 ]; do
+    case $1 in
+        --bin-dir) bin_dir=$2; shift 2 ;;
+        --address) address=$2; shift 2 ;;
+        *) echo "unknown argument $1" >&2; exit 2 ;;
+    esac
+done
+[ -n "$bin_dir" ] && [ -n "$address" ] || { echo "need --bin-dir and --address" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velt-flow-$case_name.XXXXXX")
+flow_init "$bin_dir" "$work" "$address"
+failures=0
+
+finish() {
+    local status=$?
+    flow_cleanup
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+        local log
+        for log in "$FLOW_WORK"/launcher-*.log "$FLOW_SERVER_LOG"; do
+            [ -f "$log" ] && { echo "--- $(basename "$log")"; cat "$log"; }
+        done
+        echo "--- files kept in $FLOW_WORK"
+    else
+        rm -rf "$FLOW_WORK"
+    fi
+}
+trap finish EXIT
+
+expect() {
+    local what=$1
+    shift
+    if ! "$@"; then
+        echo "FAILED: $what" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+
+equal() { [ "$1" = "$2" ] || { echo "  expected: $2" >&2; echo "  actual:   $1" >&2; return 1; }; }
+
+# --- fixture -------------------------------------------------------------------------
+
+# Newer copies of the four downloaded programs, each with its own date; midnight shows
+# that a date without a time of day survives the round trip.
+declare -A release_date=(
+    [VeltAuct.exe]="2024-03-05 10:15:30"
+    [VeltLog.exe]="2024-03-05 10:16:02"
+    [QuilLup.exe]="2024-03-06 00:00:00"
+    [Fennlog.exe]="2024-03-07 23:59:58"
+)
+programs=$FLOW_WORK/programs
+
+make_release() {
+    local name
+    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
+        flow_make_program "$name" "2024.03-$name" "${release_date[$name]}" "$programs"
+    done
+    flow_publish_release "$programs"
+}
+
+# Keeps a copy of the install folder's program files to compare with later.
+save_install_folder() {
+    rm -rf "$FLOW_WORK/before"
+    mkdir -p "$FLOW_WORK/before"
+    cp -a "$FLOW_INSTALL"/*.exe "$FLOW_WORK/before/"
+}
+
+installed_from_release() {
+    local name=$1
+    cmp -s "$programs/$name" "$FLOW_INSTALL/$name" || { echo "  $name: content differs" >&2; return 1; }
+    equal "$(flow_date_text "$FLOW_INSTALL/$name")" "$(flow_date_text "$programs/$name")"
+}
+
+unchanged_since_saved() {
+    local name=$1
+    cmp -s "$FLOW_WORK/before/$name" "$FLOW_INSTALL/$name" || { echo "  $name: content differs" >&2; return 1; }
+    equal "$(stat -c %Y "$FLOW_INSTALL/$name")" "$(stat -c %Y "$FLOW_WORK/before/$name")"
+}
+
+# Names of the programs started in the install folder, upper-cased, in start order
+# (process ids grow in the order the launcher forked them; the log lines themselves
+# may land in any order since the programs start side by side).
+started_names() {
+    flow_started_programs | sort -k2,2n | awk '{ print toupper($1) }' | paste -sd' ' -
+}
+
+launch_order_names() {
+    local count=${1:-6}
+    printf '%s\n' "${FLOW_LAUNCH_ORDER[@]:0:$count}" | awk '{ print toupper($0) }' | paste -sd' ' -
+}
+
+# Files in the install folder that are neither programs nor the launcher's own files:
+# left-over archives or temporary files.
+stray_files() {
+    local file
+    for file in "$FLOW_INSTALL"/* "$FLOW_INSTALL"/.[!.]*; do
+        [ -e "$file" ] || continue
+        case $(basename "$file") in
+            *.exe|ux.ini|tmax.env|suite-runs.log) ;;
+            *) basename "$file" ;;
+        esac
+    done
+}
+
+no_stray_files() { equal "$(stray_files | paste -sd' ' -)" ""; }
+
+process_gone() {
+    local state
+    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 0
+    [ "$state" = Z ] || [ "$state" = X ]
+}
+
+logged() { grep -qF -- "$1" "$FLOW_LOG"; }
+
+# --- cases ---------------------------------------------------------------------------
+
+case_fresh_workstation() {
+    flow_layout_drive --office 5512
+    make_release
+    flow_start_server
+    flow_run_launcher
+    expect "exit status 0" equal "$FLOW_STATUS" 0
+    local name
+    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
+        expect "$name installed with the server's content and date" installed_from_release "$name"
+    done
+    expect "no archive or temporary file left" no_stray_files
+    expect "six programs started" flow_wait_runs "$FLOW_INSTALL" 6
+    expect "programs 1 to 6 started in order" equal "$(started_names)" "$(launch_order_names 6)"
+}
+
+case_up_to_date() {
+    flow_layout_drive --office 5512 --old "VeltAuct.exe VeltLog.exe"
+    make_release
+    flow_start_server
+    flow_run_launcher
+    expect "first run exit status 0" equal "$FLOW_STATUS" 0
+    flow_wait_runs "$FLOW_INSTALL" 6
+    local first_pids
+    first_pids=$(flow_started_programs | awk '{ print $2 }')
+    local name stamps_before stamps_after
+    stamps_before=$(cd "$FLOW_INSTALL" && stat -c '%n %Y %Z %s' "${FLOW_UPDATED_PROGRAMS[@]}")
+    local server_lines
+    server_lines=$(wc -l <"$FLOW_SERVER_LOG")
+
+    flow_run_launcher
+    expect "second run exit status 0" equal "$FLOW_STATUS" 0
+    expect "no download shown" eval '! logged "FILE DOWN LOAD ..."'
+    expect "no download asked of the server" \
+        eval '! tail -n +$((server_lines + 1)) "$FLOW_SERVER_LOG" | grep -q OMAN0307R5'
+    stamps_after=$(cd "$FLOW_INSTALL" && stat -c '%n %Y %Z %s' "${FLOW_UPDATED_PROGRAMS[@]}")
+    expect "installed files untouched" equal "$stamps_after" "$stamps_before"
+    expect "programs started again" flow_wait_runs "$FLOW_INSTALL" 12
+    expect "the second run started programs 1 to 6 in order" \
+        equal "$(flow_started_programs | tail -n +7 | sort -k2,2n | awk '{ print toupper($1) }' | paste -sd' ' -)" \
+        "$(launch_order_names 6)"
+    local pid
+    for pid in $first_pids; do
+        expect "program of the first run (pid $pid) stopped" process_gone "$pid"
+    done
+}
+
+case_running_programs_stopped() {
+    flow_layout_drive --office 5512 --old "VeltAuct.exe"
+    make_release
+    flow_start_server
+    # Suite programs already running from elsewhere, under names in any letter case.
+    # Each runs under a watcher that notes when it ended.
+    local running=$FLOW_WORK/running names=(VeltAuct.exe VeltLog.exe quillup.exe FENNLOG.EXE velttrans.exe VeltAuth.exe)
+    local name
+    for name in "${names[@]}"; do
+        flow_make_program "$name" running "2008-11-27 09:00:00" "$running"
+        (cd "$running" && { "./$name"; echo "$EPOCHREALTIME" >"$name.ended"; }) >/dev/null 2>&1 &
+    done
+    flow_wait_runs "$running" "${#names[@]}" || { echo "the running programs did not start" >&2; exit 1; }
+
+    flow_run_launcher
+    expect "exit status 0" equal "$FLOW_STATUS" 0
+    expect "VeltAuct.exe updated" installed_from_release VeltAuct.exe
+    # The change time of the installed file is when the update replaced it.
+    local replaced
+    replaced=$(date -d "$(stat -c %z "$FLOW_INSTALL/VeltAuct.exe")" +%s.%N)
+    for name in "${names[@]}"; do
+        expect "running $name stopped" test -f "$running/$name.ended"
+        [ -f "$running/$name.ended" ] || continue
+        expect "running $name stopped before the update" \
+            awk -v ended="$(cat "$running/$name.ended")" -v replaced="$replaced" \
+            'BEGIN { exit !(ended < replaced) }'
+    done
+    expect "programs 1 to 6 started in order" flow_wait_runs "$FLOW_INSTALL" 6
+    expect "programs 1 to 6 started in order" equal "$(started_names)" "$(launch_order_names 6)"
+}
+
+case_not_admitted() {
+    local own
+    own=$(flow_workstation_address) || skip "this host name has no IPv4 address"
+    [ "${own##*.}" = 91 ] && skip "this workstation's address $own ends in 91, which is always admitted"
+    flow_layout_drive --office 5512 --admit no --old "VeltAuct.exe VeltLog.exe"
+    make_release
+    flow_start_server
+    flow_run_launcher
+    expect "exit status 0" equal "$FLOW_STATUS" 0
+    local name
+    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
+        expect "$name updated" installed_from_release "$name"
+    done
+    sleep 1
+    expect "nothing started" equal "$(started_names)" ""
+}
+
+case_server_not_running() {
+    flow_layout_drive --office 5512 --old "${FLOW_UPDATED_PROGRAMS[*]}"
+    make_release
+    save_install_folder
+    # No server on this address: connecting is refused.
+    flow_run_launcher
+    expect "exit status 0" equal "$FLOW_STATUS" 0
+    local tpstart listing
+    tpstart=$(grep -nF "message: TPStart 오류 : 28 (" "$FLOW_LOG" | head -1 | cut -d: -f1)
+    listing=$(grep -nF 'message: 서버파일정보 조회중 오류가 발생하였습니다\r' "$FLOW_LOG" | head -1 | cut -d: -f1)
+    expect "the TPStart message box logged" test -n "$tpstart"
+    expect "the file-list message box logged" test -n "$listing"
+    expect "the TPStart message box comes first" test "${tpstart:-0}" -lt "${listing:-0}"
+    expect "no download shown" eval '! logged "FILE DOWN LOAD ..."'
+    local name
+    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
+        expect "$name unchanged" unchanged_since_saved "$name"
+    done
+    expect "programs started" flow_wait_runs "$FLOW_INSTALL" 6
+    expect "programs 1 to 6 started in order" equal "$(started_names)" "$(launch_order_names 6)"
+}
+
+case_install_folder_missing() {
+    flow_layout_drive --office 5512 --no-install-folder
+    make_release
+    flow_start_server
+    flow_run_launcher
+    expect "exit status 1" equal "$FLOW_STATUS" 1
+    expect "the error logged as a message box" logged "message: "
+    expect "no service called" eval '! grep -q OMAN0307 "$FLOW_SERVER_LOG"'
+    expect "no install folder made" test ! -e "$FLOW_INSTALL"
+    sleep 0.5
+    expect "nothing started" equal "$(find "$FLOW_ROOT" -iname suite-runs.log)" ""
+}
+
+# Flips one byte in the middle of a file.
+flip_byte() {
+    local file=$1 offset byte
+    offset=$(($(stat -c %s "$file") / 2))
+    byte=$(od -An -tu1 -j "$offset" -N1 "$file" | tr -d ' ')
+    printf "\\x$(printf %02x $((byte ^ 0xFF)))" \
+        | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
+}
+
+case_corrupt_archive() {
+    flow_signed_releases || skip "a plain release folder has no ready-made archives to corrupt"
+    flow_layout_drive --office 5512 --old "VeltAuct.exe VeltLog.exe"
+    make_release
+    save_install_folder
+    flip_byte "$FLOW_RELEASE/VeltAuct.exe.zip"
+    flow_start_server
+    flow_run_launcher
+    expect "exit status 1" equal "$FLOW_STATUS" 1
+    expect "VeltAuct.exe unchanged" unchanged_since_saved VeltAuct.exe
+    expect "no archive or temporary file left" no_stray_files
+    sleep 0.5
+    expect "nothing started" equal "$(started_names)" ""
+}
+
+declare -F "case_$case_name" >/dev/null || { echo "no such case: $case_name" >&2; exit 2; }
+"case_$case_name"
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed in $case_name" >&2; exit 1; }
+echo "passed: $case_name"
