@@ -54,15 +54,15 @@ private:
     iconv_t cd_;
 };
 
-// The length of the UTF-8 sequence that starts at text[0], or 1 when it is not a
-// well-formed sequence (so a stray byte is replaced on its own).
-size_t Utf8SequenceLength(std::string_view text) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(0);
-    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
-    if (length > text.size()) return 1;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 1;
+// How many bytes of a malformed UTF-8 text to replace with one '?': the lead byte and
+// the continuation bytes that follow it, as far as the lead byte promises them.
+size_t MalformedSequenceLength(std::string_view text) {
+    unsigned char lead = static_cast<unsigned char>(text[0]);
+    size_t promised = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    size_t length = 1;
+    while (length < promised && length < text.size() &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        ++length;
     }
     return length;
 }
@@ -98,7 +98,7 @@ std::string Utf8ToCp949(std::string_view utf8) {
         if (utf8.empty()) break;
         // A character the code page cannot carry, or a malformed sequence.
         out += '?';
-        utf8.remove_prefix(Utf8SequenceLength(utf8));
+        utf8.remove_prefix(MalformedSequenceLength(utf8));
     }
     return out;
 }

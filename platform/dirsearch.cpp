@@ -63,7 +63,9 @@ std::vector<SearchRec> FindFiles(std::string_view windowsFolder) {
         } else {
             continue;  // devices, pipes and sockets have no Windows counterpart
         }
-        if (::faccessat(dirFd, entry->d_name, W_OK, AT_EACCESS) != 0) rec.attr |= faReadOnly;
+        // Read-only is a property of the file, like the Windows attribute: no write
+        // permission for its owner (whoever is asking; root may write anything).
+        if ((st.st_mode & S_IWUSR) == 0) rec.attr |= faReadOnly;
         rec.time = DosTimeOf(st.st_mtim.tv_sec).value_or(0);
         found.push_back(std::move(rec));
     }

@@ -23,7 +23,13 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 [[noreturn]] void Fail(std::string_view path, std::string_view why) {
     std::string text = "Cannot map the path '";
-    text.append(path);
+    for (char c : path) {
+        if (c == '\0') {
+            text += "\\0";  // keeps the rest of the path visible in what()
+        } else {
+            text += c;
+        }
+    }
     text += "': ";
     text.append(why);
     throw PathError(text);
@@ -96,17 +102,19 @@ std::vector<std::string> AbsoluteComponents(std::string_view windowsPath) {
 }
 
 // The host spelling of one component inside an existing folder: the exact spelling
-// when it exists, else the first entry equal to it without regard to ASCII case.
-std::optional<std::string> FindEntry(const fs::path& folder, const std::string& name) {
+// when it exists, else the first entry equal to it without regard to ASCII case. The
+// names are compared in their code page 949 form, as Windows compares them.
+std::optional<std::string> FindEntry(const fs::path& folder, const std::string& utf8Name,
+                                     const std::string& cp949Name) {
     std::error_code ec;
-    if (fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found && !ec) {
-        return name;
+    if (fs::symlink_status(folder / utf8Name, ec).type() != fs::file_type::not_found && !ec) {
+        return utf8Name;
     }
     fs::directory_iterator it(folder, ec);
     if (ec) return std::nullopt;
     for (const fs::directory_entry& entry : it) {
         std::string candidate = entry.path().filename().string();
-        if (SameTextAscii(candidate, name)) return candidate;
+        if (SameTextAscii(Utf8ToCp949(candidate), cp949Name)) return candidate;
     }
     return std::nullopt;
 }
@@ -120,7 +128,7 @@ fs::path HostPathOf(const std::vector<std::string>& components, std::string_view
             Fail(windowsPath, "a name is not valid code page 949 text");
         }
         if (scanning) {
-            if (std::optional<std::string> existing = FindEntry(host, utf8)) {
+            if (std::optional<std::string> existing = FindEntry(host, utf8, component)) {
                 host /= *existing;
                 continue;
             }
@@ -161,21 +169,19 @@ fs::path DriveRoot() {
 
 std::string UpperAscii(std::string_view text) {
     std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (size_t i = 0; i < upper.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(upper[i]);
+        if (c >= 0x81 && c <= 0xFE) {
+            ++i;  // a lead byte: its trail byte may look like an ASCII letter ("똠" is 8C 63)
+        } else if (c >= 'a' && c <= 'z') {
+            upper[i] = static_cast<char>(c - 'a' + 'A');
+        }
     }
     return upper;
 }
 
 bool SameTextAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
+    return a.size() == b.size() && UpperAscii(a) == UpperAscii(b);
 }
 
 std::string FullWindowsPath(std::string_view windowsPath) {

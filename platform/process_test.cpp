@@ -1,0 +1,149 @@
+#include "platform/process.h"
+
+#include "platform/drive_root_fixture.h"
+#include "platform/winpath.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace velt::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class ProcessTest : public DriveRootTest {
+protected:
+    void TearDown() override {
+        for (pid_t pid : started_) TerminateProcess(pid);
+        DriveRootTest::TearDown();
+    }
+
+    // Waits up to five seconds for the condition.
+    static bool Eventually(const std::function<bool()>& condition) {
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return condition();
+    }
+
+    // The processes of the snapshot with that image name.
+    static std::vector<pid_t> Named(std::string_view image) {
+        std::vector<pid_t> pids;
+        for (const ProcessEntry& entry : ProcessSnapshot()) {
+            if (entry.imageName == image) pids.push_back(entry.pid);
+        }
+        return pids;
+    }
+
+    // Starts the program and waits until the snapshot shows exactly one process by
+    // that name; 0 when it does not.
+    pid_t StartAndFind(std::string_view windowsPath, std::string_view image) {
+        if (!StartDetached(windowsPath)) return 0;
+        std::vector<pid_t> pids;
+        Eventually([&] { return (pids = Named(image)).size() == 1; });
+        if (pids.size() != 1) return 0;
+        started_.push_back(pids[0]);
+        return pids[0];
+    }
+
+    fs::path Install(std::string_view relative, const fs::path& from) {
+        fs::path target = root_ / relative;
+        fs::create_directories(target.parent_path());
+        fs::copy_file(from, target);
+        return target;
+    }
+
+    std::vector<pid_t> started_;
+};
+
+std::string Link(pid_t pid, const char* name) {
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/" + name, ec).string();
+}
+
+pid_t ParentOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t paren = text.rfind(')');
+    if (paren == std::string::npos) return -1;
+    char state = 0;
+    int parent = -1;
+    std::sscanf(text.c_str() + paren + 1, " %c %d", &state, &parent);
+    return parent;
+}
+
+TEST_F(ProcessTest, StartedProgramIsSeenByItsCopiedNameAndTerminated) {
+    // Unique per run, so that programs of other tests cannot be confused with it.
+    std::string image = "VeltAuct" + std::to_string(::getpid()) + ".exe";
+    Install("Kelm/bin/au/" + image, VELT_IDLE_PROGRAM);
+    SetCurrentDirectory("C:\\Kelm\\bin");
+
+    pid_t pid = StartAndFind("C:\\KELM\\BIN\\AU\\" + image, image);
+    ASSERT_NE(pid, 0);
+    EXPECT_NE(ParentOf(pid), ::getpid());  // adopted by another process: no zombie of ours
+    EXPECT_EQ(Link(pid, "cwd"), fs::canonical(root_ / "Kelm/bin").string());
+    EXPECT_EQ(Link(pid, "fd/0"), "/dev/null");
+
+    // A replaced program file still gives the running process its name.
+    fs::remove(root_ / "Kelm/bin/au" / image);
+    EXPECT_EQ(Named(image), std::vector<pid_t>{pid});
+
+    EXPECT_TRUE(TerminateProcess(pid));
+    EXPECT_TRUE(Eventually([&] { return Named(image).empty(); }));
+}
+
+TEST_F(ProcessTest, ScriptIsSeenByTheScriptsName) {
+    std::string image = "VeltLog" + std::to_string(::getpid()) + ".exe";
+    fs::path script = MakeFile("Kelm/bin/au/" + image,
+                               "#!/bin/sh\ni=0\nwhile [ $i -lt 60 ]; do sleep 1; i=$((i+1)); done\n");
+    fs::permissions(script, fs::perms::owner_all);
+
+    pid_t pid = StartAndFind("C:\\Kelm\\bin\\au\\" + image, image);
+    ASSERT_NE(pid, 0);
+    EXPECT_TRUE(TerminateProcess(pid));
+    EXPECT_TRUE(Eventually([&] { return Named(image).empty(); }));
+}
+
+TEST_F(ProcessTest, StartFailsForWhatCannotRun) {
+    MakeFile("Kelm/bin/au/Plain.exe", "not a program");
+    fs::path noExec = Install("Kelm/bin/au/NoExec.exe", VELT_IDLE_PROGRAM);
+    fs::permissions(noExec, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(MakeFile("Kelm/bin/au/Garbage.exe", "\x7f" "ELF garbage"), fs::perms::owner_all);
+    MakeFolder("Kelm/bin/au/Folder.exe");
+
+    for (const char* path : {"C:\\Kelm\\bin\\au\\Missing.exe", "C:\\Kelm\\bin\\au\\Plain.exe",
+                             "C:\\Kelm\\bin\\au\\NoExec.exe", "C:\\Kelm\\bin\\au\\Garbage.exe",
+                             "C:\\Kelm\\bin\\au\\Folder.exe", "D:\\Kelm\\bin\\au\\VeltAuct.exe",
+                             "C:\\..\\bin\\sh"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(StartDetached(path));
+    }
+}
+
+TEST_F(ProcessTest, SnapshotShowsThisProcessAndTerminateRefusesTheGone) {
+    bool self = false;
+    for (const ProcessEntry& entry : ProcessSnapshot()) {
+        if (entry.pid == ::getpid()) self = entry.imageName == fs::path(Link(::getpid(), "exe")).filename();
+    }
+    EXPECT_TRUE(self);
+
+    // A process that has ended and been reaped can no longer be signalled.
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(TerminateProcess(child));
+}
+
+}  // namespace
+}  // namespace velt::platform
