@@ -1,0 +1,200 @@
+#include "server/archive_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace velt::server {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 1 << 20;
+// A file changing while it is read is read again, a few times at most.
+constexpr int kReadAttempts = 3;
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+struct DigestContext {
+    DigestContext() : ctx(EVP_MD_CTX_new()) {
+        if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1)
+            throw std::runtime_error("SHA-256 unavailable");
+    }
+    ~DigestContext() { EVP_MD_CTX_free(ctx); }
+    EVP_MD_CTX* ctx;
+};
+
+struct DeflateStream {
+    DeflateStream() {
+        if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit failed");
+    }
+    ~DeflateStream() { deflateEnd(&z); }
+    z_stream z{};
+};
+
+std::string Hex(const unsigned char* bytes, unsigned length) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned i = 0; i < length; ++i) {
+        hex.push_back(kDigits[bytes[i] >> 4]);
+        hex.push_back(kDigits[bytes[i] & 0x0F]);
+    }
+    return hex;
+}
+
+std::runtime_error ReadError(const std::filesystem::path& path) {
+    return std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+FileVersion VersionOf(const struct stat& status) {
+    return FileVersion{static_cast<uint64_t>(status.st_size),
+                       static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+ArchiveCache::ArchiveCache(std::size_t maxArchiveBytes) : maxArchiveBytes_(maxArchiveBytes) {}
+
+std::shared_ptr<const Archive> ArchiveCache::Get(const std::string& name,
+                                                 const std::filesystem::path& path,
+                                                 const FileVersion& seen) {
+    std::optional<std::promise<std::shared_ptr<const Archive>>> maker;
+    std::shared_future<std::shared_ptr<const Archive>> archive;
+    uint64_t generation = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = entries_.find(name);
+        if (found != entries_.end() && found->second.version == seen) {
+            archive = found->second.archive;
+        } else {
+            maker.emplace();
+            archive = maker->get_future().share();
+            generation = ++generation_;
+            entries_[name] = Entry{seen, archive, generation};
+        }
+    }
+    if (maker) {
+        try {
+            auto made = Compress(path);
+            {
+                // The file may have changed since it was listed: file the archive
+                // under the version actually read.
+                const std::lock_guard lock(mutex_);
+                const auto found = entries_.find(name);
+                if (found != entries_.end() && found->second.generation == generation)
+                    found->second.version = made->version;
+            }
+            maker->set_value(std::move(made));
+        } catch (...) {
+            maker->set_exception(std::current_exception());
+            // A failure is not kept: the next request tries again.
+            const std::lock_guard lock(mutex_);
+            const auto found = entries_.find(name);
+            if (found != entries_.end() && found->second.generation == generation) entries_.erase(found);
+        }
+    }
+    return archive.get();
+}
+
+void ArchiveCache::Keep(const std::set<std::string>& names) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const auto& entry) { return !names.contains(entry.first); });
+}
+
+std::shared_ptr<const Archive> ArchiveCache::Compress(const std::filesystem::path& path) {
+    for (int attempt = 1;; ++attempt) {
+        FileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (file.get() < 0) throw ReadError(path);
+        struct stat before {};
+        if (::fstat(file.get(), &before) != 0) throw ReadError(path);
+        if (!S_ISREG(before.st_mode)) throw std::runtime_error("not a regular file: " + path.string());
+        ++compressions_;
+
+        auto archive = std::make_shared<Archive>();
+        archive->version = VersionOf(before);
+        DigestContext digest;
+        DeflateStream deflater;
+        auto stream = std::make_shared<std::string>();
+        // Room for the whole stream at once, so it is never moved while it grows; a
+        // file that grows meanwhile makes it grow.
+        const std::size_t bound = std::min<std::size_t>(
+            deflateBound(&deflater.z, static_cast<uLong>(before.st_size)), maxArchiveBytes_ + 1);
+        stream->resize(std::max<std::size_t>(bound, 64));
+        std::vector<unsigned char> chunk(kReadChunk);
+        bool ended = false;
+        bool tooLarge = false;
+        while (!ended && !tooLarge) {
+            const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                throw ReadError(path);
+            }
+            if (got > 0 && EVP_DigestUpdate(digest.ctx, chunk.data(), static_cast<std::size_t>(got)) != 1)
+                throw std::runtime_error("SHA-256 failed");
+            deflater.z.next_in = chunk.data();
+            deflater.z.avail_in = static_cast<uInt>(got);
+            const int flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
+            for (;;) {
+                if (deflater.z.total_out == stream->size()) {
+                    if (stream->size() > maxArchiveBytes_) {
+                        tooLarge = true;
+                        break;
+                    }
+                    stream->resize(std::min(stream->size() * 2, maxArchiveBytes_ + 1));
+                }
+                deflater.z.next_out = reinterpret_cast<Bytef*>(stream->data()) + deflater.z.total_out;
+                deflater.z.avail_out = static_cast<uInt>(
+                    std::min<std::size_t>(stream->size() - deflater.z.total_out, 1u << 30));
+                const int result = deflate(&deflater.z, flush);
+                if (result == Z_STREAM_END) {
+                    ended = true;
+                    break;
+                }
+                if (result != Z_OK && result != Z_BUF_ERROR) throw std::runtime_error("deflate failed");
+                // All input taken with room to spare: deflate wants the next chunk.
+                if (flush == Z_NO_FLUSH && deflater.z.avail_in == 0 && deflater.z.avail_out > 0) break;
+            }
+        }
+        if (!tooLarge && deflater.z.total_out > maxArchiveBytes_) tooLarge = true;
+
+        struct stat after {};
+        if (::fstat(file.get(), &after) != 0) throw ReadError(path);
+        if (!(VersionOf(after) == archive->version) && attempt < kReadAttempts) continue;
+
+        unsigned char hash[EVP_MAX_MD_SIZE];
+        unsigned hashLength = 0;
+        if (EVP_DigestFinal_ex(digest.ctx, hash, &hashLength) != 1) throw std::runtime_error("SHA-256 failed");
+        archive->sha256Hex = Hex(hash, hashLength);
+        archive->version = VersionOf(after);
+        if (tooLarge) {
+            archive->tooLarge = true;
+        } else {
+            stream->resize(deflater.z.total_out);
+            archive->zlib = std::move(stream);
+        }
+        return archive;
+    }
+}
+
+}  // namespace velt::server

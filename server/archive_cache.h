@@ -1,0 +1,70 @@
+// Each file of the release folder compressed once per version into its archive (one
+// zlib stream at the best compression) with the SHA-256 of its content. Requests for
+// the same file at the same time share one compression: the later ones wait for the
+// first. A file whose name, size or last-write time changed is compressed anew.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+
+namespace velt::server {
+
+// What identifies one version of a file.
+struct FileVersion {
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;  // last-write time, nanoseconds since 1970
+    bool operator==(const FileVersion&) const = default;
+};
+
+struct Archive {
+    FileVersion version;           // the file as it was read
+    std::string sha256Hex;         // lowercase hexadecimal SHA-256 of the content
+    bool tooLarge = false;         // the stream would exceed the limit; no bytes kept
+    std::shared_ptr<const std::string> zlib;  // the zlib stream (null when tooLarge)
+};
+
+class ArchiveCache {
+public:
+    // Streams longer than maxArchiveBytes are not kept (tooLarge).
+    explicit ArchiveCache(std::size_t maxArchiveBytes);
+
+    // The archive of the file at path (a regular file, never followed through a
+    // symbolic link) for the version the caller saw. Throws std::runtime_error when
+    // the file cannot be read.
+    std::shared_ptr<const Archive> Get(const std::string& name, const std::filesystem::path& path,
+                                       const FileVersion& seen);
+
+    // Drops the archives of files no longer listed.
+    void Keep(const std::set<std::string>& names);
+
+    // How many compressions have run.
+    uint64_t CompressionCount() const { return compressions_.load(); }
+
+private:
+    std::shared_ptr<const Archive> Compress(const std::filesystem::path& path);
+
+    struct Entry {
+        FileVersion version;
+        std::shared_future<std::shared_ptr<const Archive>> archive;
+        uint64_t generation = 0;  // tells this compression from a later one
+    };
+    std::size_t maxArchiveBytes_;
+    std::mutex mutex_;
+    std::map<std::string, Entry> entries_;
+    uint64_t generation_ = 0;
+    std::atomic<uint64_t> compressions_{0};
+};
+
+// The version of the file as the folder listing shows it, never following a link.
+FileVersion VersionOf(const struct stat& status);
+
+}  // namespace velt::server

@@ -1,0 +1,80 @@
+#include "server/call_log.h"
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "platform/codepage.h"
+#include "server/service_message.h"
+
+namespace velt::server {
+
+namespace {
+
+std::string TimeStamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(millis));
+    return text;
+}
+
+// CP949 text as readable UTF-8; bytes that could upset a terminal or a log reader
+// are written as \xHH.
+std::string Printable(std::string_view cp949) {
+    std::string escaped;
+    for (const char c : cp949) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            escaped.append(hex);
+        } else {
+            escaped.push_back(c);
+        }
+    }
+    return platform::Cp949ToUtf8(escaped);
+}
+
+}  // namespace
+
+std::string FormatCallRecord(const CallRecord& record) {
+    std::string line = TimeStamp() + " " + record.peer + " " + Printable(record.service) + " ";
+    if (const auto request = ParseRequest(record.request)) {
+        line.push_back('[');
+        for (std::size_t i = 0; i < request->params.size(); ++i) {
+            if (i > 0) line.push_back('|');
+            line.append(Printable(request->params[i]));
+        }
+        line.push_back(']');
+    } else {
+        line.push_back('-');
+    }
+    line.push_back(' ');
+    if (record.replyHead.size() > kMessageStatusOffset)
+        line.append(Printable(record.replyHead.substr(kMessageStatusOffset, 1)));
+    else
+        line.push_back('-');
+    line += " e=" + std::to_string(record.error) + " " + std::to_string(record.replyBytes) +
+            " bytes " + std::to_string(record.elapsed.count()) + " ms";
+    return line;
+}
+
+std::string FormatHostEvent(std::string_view peer, std::string_view text) {
+    return TimeStamp() + " " + std::string(peer) + " " + std::string(text);
+}
+
+void WriteLogLine(const std::string& line) {
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace velt::server

@@ -1,0 +1,34 @@
+// One line on standard error per service call: when, from whom, which service with
+// which parameters, the outcome, how many reply bytes and how long it took.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velt::server {
+
+struct CallRecord {
+    std::string peer;           // "address:port"
+    std::string service;
+    std::string_view request;   // the request data
+    uint32_t error = 0;         // the reply frame's error number
+    std::string_view replyHead; // the reply data's first bytes (at least 69 when it has them)
+    std::size_t replyBytes = 0;
+    std::chrono::milliseconds elapsed{0};
+};
+
+// "2024-05-01 09:30:00.123 127.0.0.1:40122 OMAN0307R5 [42|VeltLog.exe.zip] Y e=0
+// 1234 bytes 8 ms". Parameters are shown in UTF-8 with control bytes as \xHH; a
+// request that is not a service message shows "-", as does a reply without status.
+std::string FormatCallRecord(const CallRecord& record);
+
+// Any other event of the host, in the same form: time, peer, text.
+std::string FormatHostEvent(std::string_view peer, std::string_view text);
+
+// Writes the line and a line feed to standard error in one piece.
+void WriteLogLine(const std::string& line);
+
+}  // namespace velt::server

@@ -1,0 +1,189 @@
+#include "server/release_folder.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include "platform/codepage.h"
+#include "platform/datetime.h"
+#include "platform/winpath.h"
+#include "server/call_log.h"
+
+namespace velt::server {
+
+namespace {
+
+constexpr std::string_view kArchiveSuffix = ".zip";
+
+// Failure texts, shown to the user by the launcher.
+const std::string& Text(std::string_view utf8) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string, std::less<>> converted;
+    const std::lock_guard lock(mutex);
+    auto found = converted.find(utf8);
+    if (found == converted.end())
+        found = converted.emplace(std::string(utf8), platform::Utf8ToCp949(utf8)).first;
+    return found->second;
+}
+constexpr std::string_view kBadRequest = "요청 전문의 형식이 올바르지 않습니다.";
+constexpr std::string_view kNoSuchFile = "요청한 파일은 배포 목록에 없습니다.";
+constexpr std::string_view kTooLarge = "파일이 너무 커서 보낼 수 없습니다.";
+constexpr std::string_view kReadFailed = "배포 파일을 읽을 수 없습니다.";
+constexpr std::string_view kFolderFailed = "배포 폴더를 읽을 수 없습니다.";
+
+ServiceReply Reply(std::string data) {
+    return ServiceReply{0, std::make_shared<const std::string>(std::move(data)), {}};
+}
+
+ServiceReply Failure(const std::string& requestData, std::string_view utf8Message) {
+    return Reply(BuildReply(requestData, false, {Text(utf8Message)}));
+}
+
+bool TravelsInCell(const std::string& wireName) {
+    return std::none_of(wireName.begin(), wireName.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+}  // namespace
+
+std::string FileListTimeText(int64_t modifiedNs) {
+    // Whole seconds rounded towards the past, also before 1970.
+    int64_t seconds = modifiedNs / 1000000000;
+    if (modifiedNs % 1000000000 < 0) --seconds;
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&time, &local);
+    platform::DateTime dt;
+    dt.year = local.tm_year + 1900;
+    dt.month = local.tm_mon + 1;
+    dt.day = local.tm_mday;
+    dt.hour = local.tm_hour;
+    dt.minute = local.tm_min;
+    dt.second = local.tm_sec & ~1;  // file times travel at two-second resolution
+    return platform::DateTimeToText(dt);
+}
+
+ReleaseFolder::ReleaseFolder(std::filesystem::path dir, std::size_t maxArchiveBytes)
+    : dir_(std::move(dir)), cache_(maxArchiveBytes) {}
+
+std::vector<ReleaseFolder::ListedFile> ReleaseFolder::ListFiles() const {
+    std::vector<ListedFile> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        const std::string hostName = entry.path().filename().string();
+        if (hostName.empty() || hostName.front() == '.') continue;
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        std::string wireName = platform::Utf8ToCp949(hostName);
+        if (!TravelsInCell(wireName) || platform::Cp949ToUtf8(wireName) != hostName) continue;
+        files.push_back(ListedFile{std::move(wireName), entry.path(), VersionOf(status)});
+    }
+    std::sort(files.begin(), files.end(),
+              [](const ListedFile& a, const ListedFile& b) { return a.wireName < b.wireName; });
+    return files;
+}
+
+ServiceReply ReleaseFolder::FileList(const std::string& requestData) {
+    if (!ParseRequest(requestData)) return Failure(requestData, kBadRequest);
+    std::vector<ListedFile> files;
+    try {
+        files = ListFiles();
+    } catch (const std::exception& error) {
+        WriteLogLine(FormatHostEvent("-", std::string("file list: ") + error.what()));
+        return Failure(requestData, kFolderFailed);
+    }
+
+    std::vector<std::vector<std::string>> rows;
+    std::set<std::string> names;
+    for (const auto& file : files) {
+        names.insert(file.wireName);
+        std::shared_ptr<const Archive> archive;
+        try {
+            archive = cache_.Get(file.wireName, file.path, file.version);
+        } catch (const std::exception& error) {
+            // A file that cannot be read is not offered; the others still are.
+            WriteLogLine(FormatHostEvent("-", std::string("file list: ") + error.what()));
+            continue;
+        }
+        if (archive->tooLarge) {
+            WriteLogLine(FormatHostEvent("-", "file list: archive too large: " + file.path.string()));
+            continue;
+        }
+        rows.push_back({std::to_string(rows.size() + 1), archive->sha256Hex,
+                        file.wireName + std::string(kArchiveSuffix),
+                        std::to_string(archive->zlib->size()),
+                        FileListTimeText(archive->version.modifiedNs)});
+    }
+    cache_.Keep(names);
+    rows.push_back({"END", "", "", "", ""});
+    try {
+        return Reply(BuildReply(requestData, true, {EncodeGrid(rows)}));
+    } catch (const std::exception& error) {
+        WriteLogLine(FormatHostEvent("-", std::string("file list: ") + error.what()));
+        return Failure(requestData, kFolderFailed);
+    }
+}
+
+ServiceReply ReleaseFolder::Download(const std::string& requestData) {
+    const auto request = ParseRequest(requestData);
+    if (!request || request->params.size() < 2) return Failure(requestData, kBadRequest);
+    const std::string& wanted = request->params[1];
+    // Only a bare name from the listing is ever turned into a path.
+    if (wanted.size() <= kArchiveSuffix.size() ||
+        wanted.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
+        return Failure(requestData, kNoSuchFile);
+
+    std::vector<ListedFile> files;
+    try {
+        files = ListFiles();
+    } catch (const std::exception& error) {
+        WriteLogLine(FormatHostEvent("-", std::string("download: ") + error.what()));
+        return Failure(requestData, kFolderFailed);
+    }
+    // An exact match first, then the first that differs only in ASCII letter case.
+    const ListedFile* match = nullptr;
+    for (const auto& file : files) {
+        const std::string archiveName = file.wireName + std::string(kArchiveSuffix);
+        if (archiveName == wanted) {
+            match = &file;
+            break;
+        }
+        if (match == nullptr && platform::SameTextAscii(archiveName, wanted)) match = &file;
+    }
+    if (match == nullptr) return Failure(requestData, kNoSuchFile);
+
+    std::shared_ptr<const Archive> archive;
+    try {
+        archive = cache_.Get(match->wireName, match->path, match->version);
+    } catch (const std::exception& error) {
+        WriteLogLine(FormatHostEvent("-", std::string("download: ") + error.what()));
+        return Failure(requestData, kReadFailed);
+    }
+    if (archive->tooLarge) return Failure(requestData, kTooLarge);
+
+    // Header and length prefix are made for this reply; the archive bytes are shared
+    // with the cache and go out as they are.
+    ServiceReply reply =
+        Reply(ReplyHeader(requestData, true) + BinaryPayloadPrefix(archive->zlib->size()));
+    reply.more.push_back(archive->zlib);
+    return reply;
+}
+
+void RegisterUpdateServices(ServiceHost& host, std::shared_ptr<ReleaseFolder> release) {
+    host.Register(kFileListService,
+                  [release](const std::string& request) { return release->FileList(request); });
+    host.Register(kDownloadService,
+                  [release](const std::string& request) { return release->Download(request); });
+}
+
+void RegisterUpdateServices(ServiceHost& host, const std::filesystem::path& releaseDir) {
+    RegisterUpdateServices(host, std::make_shared<ReleaseFolder>(releaseDir));
+}
+
+}  // namespace velt::server

@@ -1,0 +1,53 @@
+// The two update services over a plain release folder: the file list ("OMAN0307R6")
+// and the download of one file's archive ("OMAN0307R5"). Which files the folder
+// offers is decided in one place, ListFiles.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/archive_cache.h"
+#include "server/service_host.h"
+#include "server/service_message.h"
+
+namespace velt::server {
+
+inline constexpr char kFileListService[] = "OMAN0307R6";
+inline constexpr char kDownloadService[] = "OMAN0307R5";
+
+// The last-write time as the file list shows it: local time, the second rounded down
+// to even, "yyyy-mm-dd" and, unless it is midnight, " HH:mm:ss".
+std::string FileListTimeText(int64_t modifiedNs);
+
+class ReleaseFolder {
+public:
+    struct ListedFile {
+        std::string wireName;  // the name as sent (CP949)
+        std::filesystem::path path;
+        FileVersion version;
+    };
+
+    // Archives whose stream is longer than maxArchiveBytes are refused.
+    explicit ReleaseFolder(std::filesystem::path dir, std::size_t maxArchiveBytes = kMaxBinaryPayload);
+
+    ServiceReply FileList(const std::string& requestData);
+    ServiceReply Download(const std::string& requestData);
+
+    // The regular, non-hidden files of the folder in name order. Symbolic links are
+    // passed over, so nothing outside the folder is ever offered, nor is a name that
+    // could not travel in a grid cell (control bytes) or in CP949. Throws
+    // std::filesystem::filesystem_error when the folder cannot be read.
+    std::vector<ListedFile> ListFiles() const;
+
+    uint64_t CompressionCount() const { return cache_.CompressionCount(); }
+
+private:
+    std::filesystem::path dir_;
+    ArchiveCache cache_;
+};
+
+}  // namespace velt::server

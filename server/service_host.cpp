@@ -1,0 +1,384 @@
+#include "server/service_host.h"
+
+#define ASIO_STANDALONE 1
+#define ASIO_NO_DEPRECATED 1
+#include <asio.hpp>
+
+#include <array>
+#include <atomic>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <thread>
+
+#include "server/call_log.h"
+#include "tmax/frame.h"
+#include "tmax/tmax.h"
+
+namespace velt::server {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using asio::ip::tcp;
+
+std::string PeerText(const tcp::socket& socket) {
+    asio::error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    if (ec) return "?";
+    return peer.address().to_string() + ":" + std::to_string(peer.port());
+}
+
+}  // namespace
+
+// What the connections share with the host.
+struct HostCore {
+    explicit HostCore(ServiceHost::Options o) : options(std::move(o)) {}
+
+    ServiceHost::Options options;
+    std::shared_mutex servicesMutex;
+    std::map<std::string, ServiceHandler, std::less<>> services;
+
+    std::unique_ptr<asio::io_context> io;
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::unique_ptr<asio::steady_timer> acceptRetry;
+    std::unique_ptr<asio::thread_pool> servicePool;
+    std::vector<std::thread> ioThreads;
+    std::atomic<std::size_t> liveConnections{0};
+    uint16_t port = 0;
+    bool running = false;
+
+    void Accept();
+    ServiceReply RunService(const std::string& service, const std::string& data);
+};
+
+namespace {
+
+// One connection: reads call frames one after another, runs each call on the service
+// pool and writes its reply. Everything of a session runs on its strand.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(HostCore& host, tcp::socket socket)
+        : host_(host),
+          socket_(std::move(socket)),
+          deadline_(socket_.get_executor()),
+          reader_(host.options.maxRequestData),
+          peer_(PeerText(socket_)) {
+        ++host_.liveConnections;
+    }
+    ~Session() { --host_.liveConnections; }
+
+    void Begin() {
+        ArmDeadline();
+        Read();
+    }
+
+private:
+    // A connection must deliver a complete call frame within the idle time after it
+    // opened or after its last reply, and a reply being written must make progress
+    // within it; otherwise it is closed without a word.
+    void ArmDeadline() {
+        deadline_.expires_after(host_.options.idleTimeout);
+        deadline_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+            if (ec == asio::error::operation_aborted) return;
+            // The timer may have been moved on after this wait had already fired.
+            if (self->deadline_.expiry() > Clock::now()) return;
+            self->Close();
+        });
+    }
+
+    void DisarmDeadline() { deadline_.cancel(); }
+
+    void Close() {
+        asio::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+        deadline_.cancel();
+    }
+
+    void Read() {
+        socket_.async_read_some(
+            asio::buffer(readBuffer_),
+            [self = shared_from_this()](const asio::error_code& ec, std::size_t count) {
+                if (ec) {
+                    self->Close();
+                    return;
+                }
+                self->pending_.assign(self->readBuffer_.data(), count);
+                self->TakePending();
+            });
+    }
+
+    // Feeds what has arrived to the frame reader and acts on the outcome.
+    void TakePending() {
+        const std::size_t taken = reader_.Feed(pending_.data(), pending_.size());
+        pending_.erase(0, taken);
+        switch (reader_.state()) {
+            case tmax::CallFrameReader::State::NeedMore:
+                Read();
+                return;
+            case tmax::CallFrameReader::State::Complete:
+                Call();
+                return;
+            case tmax::CallFrameReader::State::BadMagic:
+                Refuse(tmax::TPEINVAL, "refused: not a call frame");
+                return;
+            case tmax::CallFrameReader::State::BadName:
+                Refuse(tmax::TPEINVAL, "refused: bad service name");
+                return;
+            case tmax::CallFrameReader::State::DataTooLarge:
+                Refuse(tmax::TPELIMIT, "refused: request data over the limit");
+                return;
+        }
+    }
+
+    void Refuse(uint32_t error, std::string_view why) {
+        WriteLogLine(FormatHostEvent(peer_, why));
+        Reply(ServiceReply{error, nullptr, {}}, true);
+    }
+
+    void Call() {
+        DisarmDeadline();
+        service_ = reader_.Service();
+        request_ = reader_.TakeData();
+        reader_.Reset();
+        started_ = Clock::now();
+        asio::post(*host_.servicePool, [self = shared_from_this()] {
+            ServiceReply reply = self->host_.RunService(self->service_, self->request_);
+            asio::post(self->socket_.get_executor(), [self, reply = std::move(reply)]() mutable {
+                self->Log(reply);
+                self->Reply(std::move(reply), false);
+            });
+        });
+    }
+
+    void Log(const ServiceReply& reply) {
+        CallRecord record;
+        record.peer = peer_;
+        record.service = service_;
+        record.request = request_;
+        record.error = reply.error;
+        std::string head;
+        if (reply.data) head.assign(*reply.data, 0, 80);
+        for (const auto& piece : reply.more)
+            if (piece && head.size() < 80) head.append(*piece, 0, 80 - head.size());
+        record.replyHead = head;
+        record.replyBytes = ReplyLength(reply);
+        record.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
+        WriteLogLine(FormatCallRecord(record));
+    }
+
+    static std::size_t ReplyLength(const ServiceReply& reply) {
+        std::size_t total = reply.data ? reply.data->size() : 0;
+        for (const auto& piece : reply.more) total += piece ? piece->size() : 0;
+        return total;
+    }
+
+    // Writes the reply frame: header, data and further pieces as one gathered write,
+    // so large data goes out from where it is held.
+    void Reply(ServiceReply reply, bool closeAfter) {
+        if (ReplyLength(reply) > std::numeric_limits<uint32_t>::max())
+            reply = ServiceReply{tmax::TPESYSTEM, nullptr, {}};
+        replyData_ = std::move(reply);
+        replyHeader_ = tmax::EncodeReplyHeader(replyData_.error,
+                                               static_cast<uint32_t>(ReplyLength(replyData_)));
+        outgoing_.clear();
+        outgoing_.push_back(asio::buffer(replyHeader_));
+        if (replyData_.data && !replyData_.data->empty()) outgoing_.push_back(asio::buffer(*replyData_.data));
+        for (const auto& piece : replyData_.more)
+            if (piece && !piece->empty()) outgoing_.push_back(asio::buffer(*piece));
+        outgoingIndex_ = 0;
+        closeAfterReply_ = closeAfter;
+        ArmDeadline();
+        WriteSome();
+    }
+
+    void WriteSome() {
+        // At most a handful of pieces per system call; each piece's front is trimmed
+        // as it goes out.
+        std::size_t n = 0;
+        for (std::size_t i = outgoingIndex_; i < outgoing_.size() && n < batch_.size(); ++i)
+            batch_[n++] = outgoing_[i];
+        socket_.async_write_some(
+            std::span<const asio::const_buffer>(batch_.data(), n),
+            [self = shared_from_this()](const asio::error_code& ec, std::size_t written) {
+                if (ec) {
+                    self->Close();
+                    return;
+                }
+                self->Advance(written);
+            });
+    }
+
+    void Advance(std::size_t written) {
+        while (written > 0 && outgoingIndex_ < outgoing_.size()) {
+            auto& piece = outgoing_[outgoingIndex_];
+            const std::size_t step = std::min(written, piece.size());
+            piece += step;
+            written -= step;
+            if (piece.size() == 0) ++outgoingIndex_;
+        }
+        while (outgoingIndex_ < outgoing_.size() && outgoing_[outgoingIndex_].size() == 0) ++outgoingIndex_;
+        if (outgoingIndex_ < outgoing_.size()) {
+            ArmDeadline();  // progress: the idle time runs anew
+            WriteSome();
+            return;
+        }
+        replyData_ = ServiceReply{};
+        outgoing_.clear();
+        if (closeAfterReply_) {
+            Drain();
+            return;
+        }
+        ArmDeadline();
+        if (pending_.empty()) {
+            Read();
+        } else {
+            TakePending();  // a further call sent before this reply
+        }
+    }
+
+    // After a refusal: the reply is sent, our side is shut, and what the peer still
+    // sends is read and dropped for a short while, so that closing with unread bytes
+    // does not reset the connection under the reply.
+    void Drain() {
+        asio::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        deadline_.expires_after(std::min<std::chrono::milliseconds>(host_.options.idleTimeout,
+                                                                    std::chrono::seconds(2)));
+        deadline_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+            if (ec == asio::error::operation_aborted) return;
+            if (self->deadline_.expiry() > Clock::now()) return;
+            self->Close();
+        });
+        DrainSome();
+    }
+
+    void DrainSome() {
+        socket_.async_read_some(asio::buffer(readBuffer_),
+                                [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+                                    if (ec) {
+                                        self->Close();
+                                        return;
+                                    }
+                                    self->DrainSome();
+                                });
+    }
+
+    HostCore& host_;
+    tcp::socket socket_;
+    asio::steady_timer deadline_;
+    tmax::CallFrameReader reader_;
+    std::string peer_;
+    std::array<char, 64 * 1024> readBuffer_{};
+    std::string pending_;  // bytes read but not yet fed to the reader
+    std::string service_;
+    std::string request_;
+    Clock::time_point started_{};
+    ServiceReply replyData_;
+    std::array<char, tmax::kReplyHeaderSize> replyHeader_{};
+    std::vector<asio::const_buffer> outgoing_;
+    std::size_t outgoingIndex_ = 0;
+    std::array<asio::const_buffer, 8> batch_;  // the pieces of the write in flight
+    bool closeAfterReply_ = false;
+};
+
+}  // namespace
+
+ServiceReply HostCore::RunService(const std::string& service, const std::string& data) {
+    ServiceHandler handler;
+    {
+        const std::shared_lock lock(servicesMutex);
+        const auto found = services.find(service);
+        if (found == services.end()) return ServiceReply{tmax::TPENOENT, nullptr, {}};
+        handler = found->second;
+    }
+    try {
+        return handler(data);
+    } catch (const std::exception&) {
+        return ServiceReply{tmax::TPESVCERR, nullptr, {}};
+    } catch (...) {
+        return ServiceReply{tmax::TPESVCERR, nullptr, {}};
+    }
+}
+
+void HostCore::Accept() {
+    acceptor->async_accept(asio::make_strand(*io), [this](const asio::error_code& ec,
+                                                         tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
+        if (ec) {
+            // Out of descriptors or the like: try again shortly rather than spin.
+            acceptRetry->expires_after(std::chrono::milliseconds(50));
+            acceptRetry->async_wait([this](const asio::error_code& waitError) {
+                if (!waitError) Accept();
+            });
+            return;
+        }
+        if (liveConnections.load() >= options.maxConnections) {
+            WriteLogLine(FormatHostEvent(PeerText(socket), "refused: connection limit reached"));
+            asio::error_code ignored;
+            socket.close(ignored);
+        } else {
+            std::make_shared<Session>(*this, std::move(socket))->Begin();
+        }
+        Accept();
+    });
+}
+
+struct ServiceHost::Impl : HostCore {
+    using HostCore::HostCore;
+};
+
+ServiceHost::ServiceHost(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+ServiceHost::~ServiceHost() { Stop(); }
+
+void ServiceHost::Register(std::string serviceName, ServiceHandler handler) {
+    const std::unique_lock lock(impl_->servicesMutex);
+    impl_->services[std::move(serviceName)] = std::move(handler);
+}
+
+void ServiceHost::Start() {
+    if (impl_->running) return;
+    auto io = std::make_unique<asio::io_context>();
+    auto acceptor = std::make_unique<tcp::acceptor>(*io);
+    const tcp::endpoint endpoint(asio::ip::make_address(impl_->options.address), impl_->options.port);
+    acceptor->open(endpoint.protocol());
+    // Lets a restarted host bind while old connections linger in TIME_WAIT; a live
+    // listener on the address still makes bind fail.
+    acceptor->set_option(tcp::acceptor::reuse_address(true));
+    acceptor->bind(endpoint);
+    acceptor->listen(asio::socket_base::max_listen_connections);
+
+    impl_->port = acceptor->local_endpoint().port();
+    impl_->acceptRetry = std::make_unique<asio::steady_timer>(*io);
+    impl_->acceptor = std::move(acceptor);
+    impl_->io = std::move(io);
+    const unsigned threads = std::max(1u, impl_->options.threads);
+    impl_->servicePool = std::make_unique<asio::thread_pool>(threads);
+    impl_->Accept();
+    for (unsigned i = 0; i < threads; ++i)
+        impl_->ioThreads.emplace_back([io = impl_->io.get()] { io->run(); });
+    impl_->running = true;
+}
+
+void ServiceHost::Stop() {
+    if (!impl_->running) return;
+    impl_->running = false;
+    impl_->io->stop();
+    for (auto& thread : impl_->ioThreads) thread.join();
+    impl_->ioThreads.clear();
+    // Calls still running finish; their replies are dropped with the connections.
+    impl_->servicePool->join();
+    impl_->servicePool.reset();
+    impl_->acceptRetry.reset();
+    impl_->acceptor.reset();
+    impl_->io.reset();  // closes every connection that is left
+}
+
+uint16_t ServiceHost::Port() const { return impl_->port; }
+
+}  // namespace velt::server

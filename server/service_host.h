@@ -1,0 +1,65 @@
+// The service host: accepts call frames over TCP, hands each call's request data to
+// the service registered under its name and sends back the reply frame. Many
+// connections are served at once on a small pool of threads; services run on a pool
+// of their own so a slow service never holds up reading and writing.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velt::server {
+
+struct ServiceReply {
+    uint32_t error = 0;                       // 0, or a call-protocol error number
+    std::shared_ptr<const std::string> data;  // reply data (may be null = none)
+    // Further reply data sent after data, piece by piece, without being joined: a
+    // large payload held elsewhere (an archive in the cache) goes out uncopied.
+    std::vector<std::shared_ptr<const std::string>> more;
+};
+
+using ServiceHandler = std::function<ServiceReply(const std::string& requestData)>;
+
+class ServiceHost {
+public:
+    struct Options {
+        std::string address = "127.0.0.1";
+        uint16_t port = 7777;
+        unsigned threads = 4;
+        std::size_t maxConnections = 1024;  // past this new connections close at once
+        std::chrono::milliseconds idleTimeout{30000};
+        std::size_t maxRequestData = 1024 * 1024;
+    };
+
+    explicit ServiceHost(Options options);
+    ~ServiceHost();  // stops
+    ServiceHost(const ServiceHost&) = delete;
+    ServiceHost& operator=(const ServiceHost&) = delete;
+
+    // Registers before Start; a second handler under one name replaces the first.
+    void Register(std::string serviceName, ServiceHandler handler);
+
+    // Binds and serves on its threads; throws std::system_error when the address is
+    // taken or cannot be bound.
+    void Start();
+    void Stop();
+    uint16_t Port() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class ReleaseFolder;
+
+// Adds "OMAN0307R6" and "OMAN0307R5" serving the release folder.
+void RegisterUpdateServices(ServiceHost& host, const std::filesystem::path& releaseDir);
+// The same over a release folder the caller keeps (tests read its counters).
+void RegisterUpdateServices(ServiceHost& host, std::shared_ptr<ReleaseFolder> release);
+
+}  // namespace velt::server
