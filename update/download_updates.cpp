@@ -1,0 +1,108 @@
+#include "update/download_updates.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include "platform/datetime.h"
+#include "platform/winpath.h"
+#include "update/download_file.h"
+#include "update/inflate_file.h"
+#include "update/update_log.h"
+
+namespace velt::update {
+
+namespace {
+
+void Repaint(LauncherData& window) {
+    if (window.Repaint) window.Repaint();
+}
+
+// The bar holds its position within its range, as a progress bar control does.
+void SetPosition(ProgressFigures& bar, int64_t position) {
+    bar.Position = std::clamp(position, bar.Min, std::max(bar.Min, bar.Max));
+}
+
+std::string ProgressLine(int rows, int ordinal, int64_t total, int64_t done,
+                         const std::string& archiveName) {
+    // "[%d/%d %d/%d] %s": the count before the ordinal, the total before the amount done.
+    return "[" + std::to_string(rows) + "/" + std::to_string(ordinal) + " " +
+           std::to_string(total) + "/" + std::to_string(done) + "] " + archiveName;
+}
+
+// Inflates folder\archive into folder\file, then deletes the archive and dates the file.
+void Install(LauncherData& window, const std::string& archiveName, const platform::DateTime& when) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string fileName = archiveName.size() > 4 ? archiveName.substr(0, archiveName.size() - 4)
+                                                        : std::string();
+    const std::string archivePath = window.edt_HomeDir + "\\" + archiveName;
+    const std::string filePath = window.edt_HomeDir + "\\" + fileName;
+
+    std::function<bool(const std::filesystem::path&)> verify;
+    if (window.VerifyInflated) {
+        verify = [&](const std::filesystem::path& inflated) {
+            return window.VerifyInflated(archiveName, inflated);
+        };
+    }
+    const uint64_t size = InflateFile(archivePath, filePath, verify);
+
+    // A leftover archive is harmless (the next download replaces it): not reported.
+    std::error_code ignored;
+    std::filesystem::remove(platform::HostPath(archivePath), ignored);
+
+    // A date outside the DOS range leaves the time the install gave the file.
+    if (const auto dos = platform::DateTimeToDos(when))
+        platform::SetFileDosTime(platform::HostPath(filePath), *dos);
+
+    LogLine("installed " + ForLog(fileName) + ": " + std::to_string(size) + " bytes in " +
+            std::to_string(ElapsedMs(start)) + " ms");
+}
+
+}  // namespace
+
+void DownloadUpdates(LauncherData& window) {
+    TRealGrid& compare = window.rgd_Compare;
+    const int rows = compare.RowCount();
+    if (rows == 0) {
+        LogLine("download: nothing to fetch");
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    LogLine("download: " + std::to_string(rows) + " archives to fetch");
+
+    ProgressFigures& bar = window.ProgressBar1;
+    bar.Min = 0;
+    SetPosition(bar, 0);
+    int64_t total = 0;
+    for (int i = 0; i < rows; ++i) total += compare.Cells(1, i).AsInteger();
+    bar.Max = total;
+    SetPosition(bar, bar.Position);
+
+    window.Label1 = "FILE DOWN LOAD ...";
+    window.Caption = "FILE DOWN LOAD ...";
+    Repaint(window);
+
+    for (int i = 0; i < rows; ++i) {
+        compare.SetFocus();
+        compare.SetRow(i);
+        Repaint(window);
+
+        const std::string archiveName = compare.Cells(0, i).AsString();
+        window.Label1 = ProgressLine(rows, i + 1, total, bar.Position, archiveName);
+
+        if (DownloadFile(window, archiveName, window.edt_HomeDir)) {
+            const platform::DateTime when = platform::TextToDateTime(compare.Cells(2, i).AsString());
+            Install(window, archiveName, when);
+        } else {
+            // Whatever archive of that name lies in the folder is not this download's:
+            // installing it could put back an old or partial program.
+            window.Messages.ShowMessage(archiveName + " Down Load error");
+        }
+
+        SetPosition(bar, bar.Position + compare.Cells(1, i).AsInteger());
+        Repaint(window);
+    }
+    LogLine("download: done in " + std::to_string(ElapsedMs(start)) + " ms");
+}
+
+}  // namespace velt::update

@@ -1,0 +1,22 @@
+// Download and install: every archive selected in rgd_Compare is fetched, inflated
+// into its file, deleted, and the file dated with the server's date-time, while
+// Label1 and ProgressBar1 show how far the work has got.
+#pragma once
+
+#include "update/launcher_data.h"
+
+namespace velt::update {
+
+// Does nothing at all when rgd_Compare is empty. Otherwise, per row in order: focus
+// and select the row, write the progress line "[rows/ordinal total/done] archive",
+// fetch the archive into edt_HomeDir; when that fails, show "<archive> Down Load
+// error" and go on with the next row, so nothing stale is installed; else install
+// the file (VerifyInflated, when set, sees it first), delete the archive and date
+// the file. The bar then advances by the row's size.
+//
+// Throws, ending the update at that row: a size text that is not an integer, a
+// date-time text that does not convert (the archive then stays, not inflated), and
+// any install error (the installed file then stays as it was).
+void DownloadUpdates(LauncherData& window);
+
+}  // namespace velt::update

@@ -1,0 +1,118 @@
+#include "update/inflate_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "platform/winpath.h"
+#include "update/replacing_file.h"
+#include "update/update_error.h"
+
+namespace velt::update {
+
+namespace {
+
+constexpr size_t kOutputChunk = 4096;
+constexpr size_t kInputChunk = 64 * 1024;
+
+class ArchiveReader {
+public:
+    ArchiveReader(const std::filesystem::path& path, std::string_view name) : name_(name) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) Fail("Cannot open file");
+    }
+    ~ArchiveReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    // Fills buffer; 0 at the end of the file.
+    size_t Read(unsigned char* buffer, size_t size) {
+        for (;;) {
+            ssize_t n = ::read(fd_, buffer, size);
+            if (n >= 0) return static_cast<size_t>(n);
+            if (errno != EINTR) Fail("Cannot read file");
+        }
+    }
+
+private:
+    [[noreturn]] void Fail(const char* what) {
+        throw UpdateError(std::string(what) + " \"" + name_ + "\". " + std::strerror(errno));
+    }
+    std::string name_;
+    int fd_ = -1;
+};
+
+class Inflater {
+public:
+    Inflater() {
+        // Default window and the zlib wrapper: header and Adler-32 check, no raw deflate.
+        if (inflateInit(&stream_) != Z_OK) throw InflateError();
+    }
+    ~Inflater() { inflateEnd(&stream_); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    z_stream& Stream() { return stream_; }
+
+private:
+    z_stream stream_{};
+};
+
+}  // namespace
+
+uint64_t InflateFile(std::string_view archive, std::string_view target,
+                     const std::function<bool(const std::filesystem::path&)>& verify) {
+    ArchiveReader reader(platform::HostPath(archive), archive);
+    ReplacingFile output(platform::HostPath(target), std::string(target), 0777);
+    Inflater inflater;
+    z_stream& stream = inflater.Stream();
+
+    std::vector<unsigned char> input(kInputChunk);
+    unsigned char chunk[kOutputChunk];
+    bool endOfArchive = false;
+    uint64_t written = 0;
+
+    for (;;) {
+        if (stream.avail_in == 0 && !endOfArchive) {
+            const size_t n = reader.Read(input.data(), input.size());
+            endOfArchive = n == 0;
+            stream.next_in = input.data();
+            stream.avail_in = static_cast<uInt>(n);
+        }
+        stream.next_out = chunk;
+        stream.avail_out = kOutputChunk;
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        const size_t produced = kOutputChunk - stream.avail_out;
+        if (produced > 0) {
+            output.Write(reinterpret_cast<const char*>(chunk), produced);
+            written += produced;
+        }
+        if (result == Z_STREAM_END) break;
+        if (result == Z_BUF_ERROR) {
+            // No progress possible: more input is needed, and there is none left.
+            if (endOfArchive) throw InflateError();
+            continue;
+        }
+        if (result != Z_OK) throw InflateError();  // bad data, a dictionary, no memory
+        // Z_OK with the whole archive read and room to spare: the stream is cut short.
+        // (The next call would say Z_BUF_ERROR; saying it here saves the turn.)
+        if (endOfArchive && stream.avail_in == 0 && stream.avail_out > 0) throw InflateError();
+    }
+
+    // Bytes after the stream's end make the archive something other than one stream.
+    unsigned char extra;
+    if (stream.avail_in > 0 || reader.Read(&extra, 1) > 0) throw InflateError();
+
+    if (verify && !verify(output.TempPath()))
+        throw UpdateError("Verification failed \"" + std::string(target) + "\"");
+    output.Commit();
+    return written;
+}
+
+}  // namespace velt::update

@@ -1,0 +1,26 @@
+// Installing a file from its update archive: one zlib stream (RFC 1950) holding the
+// whole content.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace velt::update {
+
+// Inflates the archive into the target (Windows-form paths; bare names resolve in
+// the current directory), writing the output in 4096-byte chunks to a hidden file
+// beside the target. Only once the whole stream has inflated and its Adler-32 matched,
+// and verify (when given) accepted the content, does that file replace the target,
+// keeping the target's permission bits (a new file gets the executable bits, less the
+// umask). Returns the number of bytes installed.
+//
+// Throws, leaving the target as it was and no temporary file behind: UpdateError for
+// a missing archive or a target that cannot be written, InflateError ("Error") for
+// data that is not exactly one complete zlib stream (bad data, cut short, or followed
+// by more bytes), and whatever verify throws.
+uint64_t InflateFile(std::string_view archive, std::string_view target,
+                     const std::function<bool(const std::filesystem::path&)>& verify = {});
+
+}  // namespace velt::update

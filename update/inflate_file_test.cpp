@@ -1,0 +1,137 @@
+#include "update/inflate_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include <sys/stat.h>
+
+#include "update/update_error.h"
+#include "update/update_test_fixture.h"
+
+namespace velt::update::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Content that compresses to several deflate blocks and inflates to many chunks.
+std::string ProgramContent(size_t size) {
+    std::mt19937 generator(42);
+    std::string content(size, '\0');
+    for (char& c : content) c = static_cast<char>("ABCD\0\x7F\xFF"[generator() % 7]);
+    return content;
+}
+
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+class InflateFileTest : public UpdateTest {
+protected:
+    const std::string newContent_ = ProgramContent(300000);
+    const std::string oldContent_ = std::string("old program\0bytes", 17);
+};
+
+TEST_F(InflateFileTest, InstallsExactContentKeepingTheOldFilesPermissions) {
+    const auto target = WriteHomeFile("VeltLog.exe", oldContent_);
+    std::filesystem::permissions(target, static_cast<std::filesystem::perms>(0750));
+    WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
+
+    EXPECT_EQ(InflateFile("VeltLog.exe.zip", "VeltLog.exe"), newContent_.size());
+
+    EXPECT_EQ(ReadHomeFile("VeltLog.exe"), newContent_);
+    EXPECT_EQ(ModeOf(target), 0750u);
+    // The archive stays (deleting it is the caller's step); no temporary file is left.
+    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
+}
+
+TEST_F(InflateFileTest, NewFileIsExecutableWithinTheUmask) {
+    WriteHomeFile("QuilLup.exe.zip", Deflate("#!/bin/sh\n"));
+    const mode_t old = ::umask(027);
+    InflateFile("QuilLup.exe.zip", "C:\\Kelm\\bin\\au\\QuilLup.exe");
+    ::umask(old);
+    EXPECT_EQ(ModeOf(Home() / "QuilLup.exe"), 0750u);
+    EXPECT_EQ(ReadHomeFile("QuilLup.exe"), "#!/bin/sh\n");
+}
+
+TEST_F(InflateFileTest, EmptyContentInstallsAnEmptyFile) {
+    WriteHomeFile("Fennlog.exe", oldContent_);
+    WriteHomeFile("Fennlog.exe.zip", Deflate(""));
+    EXPECT_EQ(InflateFile("Fennlog.exe.zip", "Fennlog.exe"), 0u);
+    EXPECT_EQ(ReadHomeFile("Fennlog.exe"), "");
+}
+
+TEST_F(InflateFileTest, ArchiveThatIsNotExactlyOneStreamLeavesTheOldFileAlone) {
+    const std::string good = Deflate(newContent_);
+    std::string corrupted = good;
+    corrupted[good.size() / 2] = static_cast<char>(corrupted[good.size() / 2] ^ 0x55);
+    std::string badCheck = good;
+    badCheck.back() = static_cast<char>(badCheck.back() ^ 1);
+    struct Case {
+        const char* what;
+        std::string archive;
+    };
+    const Case cases[] = {
+        {"corrupted deflate data", corrupted},
+        {"wrong Adler-32", badCheck},
+        {"truncated stream", good.substr(0, good.size() - 100)},
+        {"only the header", good.substr(0, 2)},
+        {"trailing bytes", good + "PK"},
+        {"a second stream after the first", good + Deflate("x")},
+        {"empty archive", ""},
+        {"not zlib at all", "PK\x03\x04 a zip container"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteHomeFile("VeltLog.exe", oldContent_);
+        WriteHomeFile("VeltLog.exe.zip", c.archive);
+        try {
+            InflateFile("VeltLog.exe.zip", "VeltLog.exe");
+            ADD_FAILURE() << "installed";
+        } catch (const InflateError& e) {
+            EXPECT_STREQ(e.what(), "Error");
+        }
+        EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
+        EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
+    }
+}
+
+TEST_F(InflateFileTest, MissingArchiveAndReadOnlyTargetAreErrorsThatChangeNothing) {
+    WriteHomeFile("VeltLog.exe", oldContent_);
+    EXPECT_THROW(InflateFile("VeltLog.exe.zip", "VeltLog.exe"), UpdateError);
+    EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
+
+    WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
+    std::filesystem::permissions(Home() / "VeltLog.exe", static_cast<std::filesystem::perms>(0555));
+    EXPECT_THROW(InflateFile("VeltLog.exe.zip", "VeltLog.exe"), UpdateError);
+    EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
+
+    std::filesystem::create_directory(Home() / "Folder.exe");
+    EXPECT_THROW(InflateFile("VeltLog.exe.zip", "Folder.exe"), UpdateError);
+    EXPECT_THAT(HomeEntries(), ElementsAre("Folder.exe", "VeltLog.exe", "VeltLog.exe.zip"));
+}
+
+TEST_F(InflateFileTest, VerifySeesTheWholeContentBeforeItReplacesTheFile) {
+    WriteHomeFile("VeltLog.exe", oldContent_);
+    WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
+    std::string seen;
+    auto refuse = [&](const std::filesystem::path& inflated) {
+        seen = std::to_string(std::filesystem::file_size(inflated));
+        EXPECT_EQ(inflated.parent_path(), Home());
+        return false;
+    };
+    EXPECT_THROW(InflateFile("VeltLog.exe.zip", "VeltLog.exe", refuse), UpdateError);
+    EXPECT_EQ(seen, std::to_string(newContent_.size()));
+    EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
+    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
+
+    InflateFile("VeltLog.exe.zip", "VeltLog.exe", [](const std::filesystem::path&) { return true; });
+    EXPECT_EQ(ReadHomeFile("VeltLog.exe"), newContent_);
+}
+
+}  // namespace
+}  // namespace velt::update::testing

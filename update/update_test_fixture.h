@@ -1,0 +1,60 @@
+// What the update steps' tests share: a fresh drive C: with the install folder
+// C:\Kelm\bin\au as the current directory, the launcher's update data on a real
+// service component, a recorded message box, and file helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/km_service.h"
+#include "tmax/tmax.h"
+#include "update/launcher_data.h"
+
+namespace velt::update::testing {
+
+class RecordingSink : public service::MessageSink {
+public:
+    void ShowMessage(const std::string& cp949Text) override { shown.push_back(cp949Text); }
+    std::vector<std::string> shown;
+};
+
+// The CP949 form of a test text.
+std::string Cp949(std::string_view utf8);
+
+// zlib's own stream of the content (header, deflate data, Adler-32).
+std::string Deflate(std::string_view content);
+
+// A grid's rows as "name|size|date" texts.
+std::vector<std::string> RowTexts(const TRealGrid& grid);
+void AddRow(TRealGrid& grid, const std::string& name, const std::string& size,
+            const std::string& dateTime);
+
+class UpdateTest : public ::testing::Test {
+protected:
+    UpdateTest();
+    void SetUp() override;
+    void TearDown() override;
+
+    // The install folder on the host.
+    std::filesystem::path Home() const { return root_ / "Kelm" / "bin" / "au"; }
+    std::filesystem::path WriteHomeFile(const std::string& name, std::string_view content);
+    std::string ReadHomeFile(const std::string& name) const;
+    // Every entry of the install folder, hidden ones included, sorted.
+    std::vector<std::string> HomeEntries() const;
+    // Dates a file of the install folder ("yyyy-mm-dd HH:mm:ss", local time).
+    void DateHomeFile(const std::string& name, const std::string& dateTimeText);
+    // The date-time text of a file of the install folder, as the inventory shows it.
+    std::string HomeFileDate(const std::string& name) const;
+
+    std::filesystem::path root_;
+    RecordingSink sink_;
+    tmax::Client client_;
+    service::TKmService service_;
+    LauncherData window_;
+};
+
+}  // namespace velt::update::testing
