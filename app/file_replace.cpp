@@ -1,0 +1,61 @@
+#include "app/file_replace.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velt::app {
+namespace {
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+mode_t NewFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::error_code ReplaceFileContent(const std::filesystem::path& hostPath, std::string_view content) {
+    const std::filesystem::path folder = hostPath.parent_path().empty() ? "." : hostPath.parent_path();
+    // A hidden name, so that a directory search never lists a leftover.
+    std::string temp = (folder / ("." + hostPath.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return LastError();
+
+    struct stat old {};
+    mode_t mode = ::stat(hostPath.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
+
+    std::error_code err;
+    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, content) || ::fsync(fd) != 0) err = LastError();
+    if (::close(fd) != 0 && !err) err = LastError();
+    if (!err && ::rename(temp.c_str(), hostPath.c_str()) != 0) err = LastError();
+    if (err) {
+        ::unlink(temp.c_str());
+        return err;
+    }
+    // The rename itself must reach the disk too.
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return {};
+}
+
+}  // namespace velt::app

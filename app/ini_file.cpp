@@ -1,0 +1,84 @@
+#include "app/ini_file.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "app/file_replace.h"
+#include "app/ini_text.h"
+#include "platform/winpath.h"
+
+namespace velt::app {
+namespace {
+
+constexpr std::string_view kInstallFolder = "C:\\Kelm\\bin\\au\\";
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& hostPath) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(hostPath, ec)) return std::nullopt;
+    std::ifstream in(hostPath, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(out).str();
+}
+
+bool HasLineBreakOrNul(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+void CheckWritable(std::string_view section, std::string_view key, std::string_view value) {
+    if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value))
+        throw std::invalid_argument("INI names and values cannot hold line ends");
+    if (section.find(']') != std::string_view::npos)
+        throw std::invalid_argument("an INI section name cannot hold ']'");
+    if (key.empty() || key.find('=') != std::string_view::npos || key.front() == '[' ||
+        key.front() == ';')
+        throw std::invalid_argument("an INI key must be a name without '='");
+}
+
+}  // namespace
+
+std::string IniFullPath(std::string_view fileName) {
+    if (fileName.find_last_of("\\:") == std::string_view::npos)
+        return std::string(kInstallFolder) + std::string(fileName);
+    return std::string(fileName);
+}
+
+std::string ReadIniString(std::string_view fileName, std::string_view section,
+                          std::string_view key, std::string_view defaultValue) {
+    std::filesystem::path hostPath;
+    try {
+        hostPath = platform::HostPath(IniFullPath(fileName));
+    } catch (const platform::PathError&) {
+        return std::string(defaultValue);
+    }
+    std::optional<std::string> content = ReadWholeFile(hostPath);
+    if (!content) return std::string(defaultValue);
+    std::optional<std::string> value = FindIniValue(*content, section, key);
+    return value ? *value : std::string(defaultValue);
+}
+
+void WriteIniString(std::string_view fileName, std::string_view section, std::string_view key,
+                    std::string_view value) {
+    CheckWritable(section, key, value);
+    const std::string fullPath = IniFullPath(fileName);
+    const IniWriteError failure("Unable to write to " + fullPath);
+
+    std::filesystem::path hostPath;
+    try {
+        hostPath = platform::HostPath(fullPath);
+    } catch (const platform::PathError&) {
+        throw failure;
+    }
+    std::error_code ec;
+    bool exists = std::filesystem::exists(hostPath, ec);
+    std::optional<std::string> content = exists ? ReadWholeFile(hostPath) : std::string();
+    // An existing file that cannot be read must not be replaced by one key alone.
+    if (!content) throw failure;
+    if (ReplaceFileContent(hostPath, SetIniValue(*content, section, key, value))) throw failure;
+}
+
+}  // namespace velt::app

@@ -1,0 +1,29 @@
+#include "app/tmax_env.h"
+
+#include <string>
+
+#include "app/file_replace.h"
+#include "platform/winpath.h"
+
+namespace velt::app {
+
+std::string TmaxEnvContent(std::string_view profile, const LauncherSettings& settings) {
+    const std::string& host = settings.HostOfProfile(profile);
+    return "[" + std::string(kTmaxEnvSection) + "]\r\n" +
+           "TMAX_HOST_ADDR=" + host + "\r\n" +
+           "TMAX_HOST_PORT=7777\r\n"
+           "TMAX_CONNECT_TIMEOUT=3\r\n";
+}
+
+void WriteTmaxEnv(std::string_view profile, const LauncherSettings& settings) {
+    const std::string content = TmaxEnvContent(profile, settings);
+    std::filesystem::path hostPath;
+    try {
+        hostPath = platform::HostPath(kTmaxEnvWritePath);
+    } catch (const platform::PathError& e) {
+        throw IoError(e.what());
+    }
+    if (std::error_code ec = ReplaceFileContent(hostPath, content)) throw IoError(ec.message());
+}
+
+}  // namespace velt::app

@@ -1,0 +1,63 @@
+#include "app/tmax_env.h"
+
+#include <gtest/gtest.h>
+
+#include "app/test_drive.h"
+
+namespace velt::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TmaxEnvTest : public testing::DriveTest {};
+
+TEST_F(TmaxEnvTest, FourCrLfLinesWithTheProfilesHost) {
+    WriteFile(Root() / "Kelm" / "bin" / "VeltControl.ini",
+              "[hosts]\r\nprofile1=10.0.0.1\r\nprofile2=10.0.0.2\r\n");
+    InstallFolder();
+    const LauncherSettings settings = LoadLauncherSettings();
+    struct {
+        const char* profile;
+        const char* host;
+    } const cases[] = {{"1", "10.0.0.1"}, {"2", "10.0.0.2"}, {"3", "127.0.0.1"}};
+    for (const auto& c : cases) {
+        WriteTmaxEnv(c.profile, settings);
+        EXPECT_EQ(ReadFile(InstallFolder() / "tmax.env"),
+                  std::string("[JCORVALE]\r\nTMAX_HOST_ADDR=") + c.host +
+                      "\r\nTMAX_HOST_PORT=7777\r\nTMAX_CONNECT_TIMEOUT=3\r\n")
+            << "profile " << c.profile;
+    }
+}
+
+TEST_F(TmaxEnvTest, CreatedAnewOverAnyEarlierFileOfThatName) {
+    // The file is written as tmax.env and loaded as Tmax.env: one file, whatever the case.
+    WriteFile(InstallFolder() / "Tmax.env", std::string(500, 'x') + "\r\n");
+    WriteTmaxEnv("2", LauncherSettings{});
+    WriteTmaxEnv("2", LauncherSettings{});
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(InstallFolder())) ++entries;
+    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(ReadFile(InstallFolder() / "Tmax.env"),
+              "[JCORVALE]\r\nTMAX_HOST_ADDR=127.0.0.1\r\nTMAX_HOST_PORT=7777\r\nTMAX_CONNECT_TIMEOUT=3\r\n");
+}
+
+TEST_F(TmaxEnvTest, FailuresLeaveNoOrTheEarlierFile) {
+    // No install folder: an I/O error with the system's reason, nothing created.
+    try {
+        WriteTmaxEnv("1", LauncherSettings{});
+        ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "No such file or directory");
+    }
+    EXPECT_FALSE(fs::exists(Root() / "Kelm" / "bin" / "au"));
+
+    // An unknown profile is refused before the earlier file is touched.
+    InstallFolder();
+    WriteTmaxEnv("1", LauncherSettings{});
+    const std::string earlier = ReadFile(InstallFolder() / "tmax.env");
+    EXPECT_THROW(WriteTmaxEnv("4", LauncherSettings{}), std::invalid_argument);
+    EXPECT_EQ(ReadFile(InstallFolder() / "tmax.env"), earlier);
+}
+
+}  // namespace
+}  // namespace velt::app
