@@ -1,0 +1,299 @@
+#include "release/publish.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+
+#include <openssl/crypto.h>
+
+#include "platform/codepage.h"
+#include "platform/datetime.h"
+#include "platform/winpath.h"
+#include "release/file_packer.h"
+#include "release/grid_payload.h"
+#include "release/output_file.h"
+#include "release/publish_error.h"
+#include "release/sha256.h"
+
+namespace fs = std::filesystem;
+
+namespace velt::release {
+
+namespace {
+
+constexpr size_t kMaxListBytes = 64 << 20;
+constexpr int kMaxValidDays = 3650;
+constexpr std::string_view kArchiveSuffix = ".zip";
+
+// A program file as the release will carry it.
+struct SourceFile {
+    std::string hostName;  // as the file system spells it (UTF-8)
+    std::string listName;  // as the list and the launcher spell it (CP949)
+    uint32_t dosTime = 0;
+};
+
+// Wipes a secret held in a string when it goes out of scope.
+struct Wipe {
+    std::string& text;
+    ~Wipe() { OPENSSL_cleanse(text.data(), text.size()); }
+};
+
+// Removes the staging folder however the release ends.
+struct StagingFolder {
+    fs::path path;
+    explicit StagingFolder(const fs::path& releaseFolder) {
+        std::string pattern = (releaseFolder / ".publish-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw PublishError("cannot create a staging folder in " + releaseFolder.string());
+        path = pattern;
+    }
+    ~StagingFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+bool IsInside(const fs::path& inner, const fs::path& outer) {
+    auto [outerEnd, innerIt] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return outerEnd == outer.end();
+}
+
+fs::path Resolved(const fs::path& path) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(fs::absolute(path), ec);
+    return ec ? fs::absolute(path).lexically_normal() : resolved;
+}
+
+// Bytes a Windows file name cannot hold, or that the list or the reply reserve.
+bool NameCarriable(std::string_view name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) !=
+                                          std::string_view::npos)
+            return false;
+    return true;
+}
+
+// A bare file name that stays inside its folder.
+bool SafeChildName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos;
+}
+
+std::optional<SignedList> PreviousRelease(const fs::path& to) {
+    fs::path listPath = to / kListFileName;
+    if (!fs::exists(fs::symlink_status(listPath))) return std::nullopt;
+    auto previous = ParseSignedList(ReadSmallFile(listPath, kMaxListBytes));
+    if (!previous)
+        throw PublishError(listPath.string() +
+                           " is not a signed file list; move it away to start afresh");
+    return previous;
+}
+
+std::vector<SourceFile> ListProgramFiles(const fs::path& from) {
+    std::vector<SourceFile> files;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
+        std::string hostName = entry.path().filename().string();
+        if (hostName.starts_with(".")) continue;
+        if (!entry.is_regular_file() || entry.is_symlink()) continue;
+        std::string listName = platform::Utf8ToCp949(hostName);
+        if (platform::Cp949ToUtf8(listName) != hostName || !NameCarriable(listName))
+            throw PublishError("cannot publish \"" + hostName +
+                               "\": the name holds characters a workstation file name "
+                               "cannot carry");
+        auto dosTime = platform::FileDosTime(entry.path());
+        if (!dosTime)
+            throw PublishError("cannot publish \"" + hostName +
+                               "\": its last-write time lies outside 1980 to 2107");
+        files.push_back({hostName, listName, *dosTime});
+    }
+    if (ec) throw PublishError("cannot list " + from.string() + ": " + ec.message());
+    std::sort(files.begin(), files.end(),
+              [](const SourceFile& a, const SourceFile& b) { return a.listName < b.listName; });
+    return files;
+}
+
+// The launcher matches names without regard to ASCII case, and the release folder
+// holds each file beside its archive and the list files.
+void CheckNamesDistinct(const std::vector<SourceFile>& files) {
+    std::map<std::string, std::string> taken = {
+        {platform::UpperAscii(kListFileName), std::string(kListFileName)},
+        {platform::UpperAscii(kSignatureFileName), std::string(kSignatureFileName)},
+    };
+    for (const SourceFile& f : files) {
+        for (const std::string& name : {f.listName, f.listName + std::string(kArchiveSuffix)}) {
+            auto [it, added] = taken.emplace(platform::UpperAscii(name), name);
+            if (!added)
+                throw PublishError("cannot publish \"" + f.hostName + "\": \"" +
+                                   platform::Cp949ToUtf8(name) + "\" would clash with \"" +
+                                   platform::Cp949ToUtf8(it->second) +
+                                   "\" (names are compared without regard to letter case)");
+        }
+    }
+}
+
+std::string ExpiryText(std::time_t now, int validDays) {
+    std::time_t expiry = now + static_cast<std::time_t>(validDays) * 24 * 60 * 60;
+    std::tm local{};
+    if (::localtime_r(&expiry, &local) == nullptr) throw PublishError("cannot compute the expiry");
+    platform::DateTime dt;
+    dt.year = local.tm_year + 1900;
+    dt.month = local.tm_mon + 1;
+    dt.day = local.tm_mday;
+    dt.hour = local.tm_hour;
+    dt.minute = local.tm_min;
+    dt.second = std::min(local.tm_sec, 59);
+    return platform::DateTimeToText(dt);
+}
+
+void MoveIntoPlace(const fs::path& staged, const fs::path& target) {
+    std::error_code ec;
+    fs::rename(staged, target, ec);
+    if (ec) throw PublishError("cannot move " + staged.string() + " into place: " + ec.message());
+}
+
+}  // namespace
+
+KeyPairFiles MakeKeyPair(const fs::path& outDir) {
+    std::error_code ec;
+    if (!fs::exists(outDir)) {
+        fs::create_directories(outDir, ec);
+        if (!ec) fs::permissions(outDir, fs::perms::owner_all, fs::perm_options::replace, ec);
+        if (ec) throw PublishError("cannot create " + outDir.string() + ": " + ec.message());
+    } else if (!fs::is_directory(outDir)) {
+        throw PublishError(outDir.string() + " is not a folder");
+    }
+    KeyPairFiles files{outDir / kPrivateKeyFileName, outDir / kPublicKeyFileName, ""};
+    for (const fs::path& path : {files.privateKeyPath, files.publicKeyPath})
+        if (fs::exists(fs::symlink_status(path)))
+            throw PublishError(path.string() + " already exists; a key is never overwritten");
+
+    PrivateKey key = PrivateKey::Generate();
+    std::string pem = key.ToPem();
+    Wipe wipe{pem};
+    WriteNewFile(files.privateKeyPath, pem, 0600);
+    files.publicKeyHex = key.Public().Hex();
+    try {
+        WriteNewFile(files.publicKeyPath, files.publicKeyHex + "\n", 0644);
+    } catch (...) {
+        fs::remove(files.privateKeyPath, ec);
+        throw;
+    }
+    return files;
+}
+
+PrivateKey ReadPrivateKeyFile(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw PublishError("cannot read the private key " + path.string());
+    if ((st.st_mode & 077) != 0)
+        throw PublishError("the private key " + path.string() +
+                           " may be read by other users; make it readable by its owner only "
+                           "(chmod 600)");
+    std::string pem = ReadSmallFile(path, 64 * 1024);
+    Wipe wipe{pem};
+    try {
+        return PrivateKey::FromPem(pem);
+    } catch (const CryptoError& e) {
+        throw PublishError(path.string() + ": " + e.what());
+    }
+}
+
+SignedList MakeRelease(const ReleaseRequest& request) {
+    if (request.releaseNumber < 1 || request.releaseNumber > kMaxReleaseNumber)
+        throw PublishError("the release number must be 1 to 999999999999999999");
+    if (request.validDays < 1 || request.validDays > kMaxValidDays)
+        throw PublishError("the validity must be 1 to 3650 days");
+    if (!fs::is_directory(request.from))
+        throw PublishError(request.from.string() + " is not a folder");
+    if (fs::exists(request.to) && !fs::is_directory(request.to))
+        throw PublishError(request.to.string() + " is not a folder");
+
+    const fs::path from = Resolved(request.from);
+    const fs::path to = Resolved(request.to);
+    const fs::path keyFolder = Resolved(request.keyFile).parent_path();
+    if (IsInside(to, from) || IsInside(from, to))
+        throw PublishError("the program folder and the release folder must be apart");
+    if (keyFolder == from || IsInside(keyFolder, to))
+        throw PublishError("the private key lies in the program or the release folder; keep it "
+                           "elsewhere so that it is never published");
+
+    const PrivateKey key = ReadPrivateKeyFile(request.keyFile);
+    const auto previous = PreviousRelease(to);
+    if (previous && request.releaseNumber <= previous->releaseNumber)
+        throw PublishError("release " + std::to_string(request.releaseNumber) +
+                           " is not above the previous release " +
+                           std::to_string(previous->releaseNumber) + " of " + to.string());
+
+    const std::vector<SourceFile> files = ListProgramFiles(from);
+    if (files.empty())
+        throw PublishError(from.string() + " holds no program files to publish");
+    if (files.size() > kMaxGridRows - 1)
+        throw PublishError("a release holds at most 99998 files");
+    CheckNamesDistinct(files);
+
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    if (ec) throw PublishError("cannot create " + to.string() + ": " + ec.message());
+    for (const SourceFile& f : files)
+        for (const fs::path& target : {to / f.hostName, to / (f.hostName + ".zip")})
+            if (fs::exists(fs::symlink_status(target)) && !fs::is_regular_file(fs::symlink_status(target)))
+                throw PublishError(target.string() + " is in the way: not a regular file");
+
+    StagingFolder staging(to);
+    SignedList list;
+    list.releaseNumber = request.releaseNumber;
+    for (const SourceFile& f : files) {
+        const fs::path copy = staging.path / f.hostName;
+        PackProgress progress;
+        if (request.progress)
+            progress = [&](uint64_t done, uint64_t total) { request.progress(f.hostName, done, total); };
+        PackedFile packed = PackFile(from / f.hostName, copy,
+                                     staging.path / (f.hostName + ".zip"),
+                                     request.maxArchiveSize, progress);
+        if (!platform::SetFileDosTime(copy, f.dosTime))
+            throw PublishError("cannot set the date of " + copy.string());
+        list.entries.push_back({packed.sha256Hex, f.listName + std::string(kArchiveSuffix),
+                                packed.archiveSize,
+                                platform::DateTimeToText(platform::DosToDateTime(f.dosTime))});
+    }
+    list.expiryText = ExpiryText(request.now, request.validDays);
+
+    std::string payload;
+    try {
+        payload = BuildSignedListPayload(list);
+    } catch (const std::invalid_argument& e) {
+        throw PublishError(std::string("cannot build the file list: ") + e.what());
+    }
+    const std::string signature = key.Sign(payload);
+    if (!key.Public().Verify(payload, signature))
+        throw PublishError("the new signature does not verify; nothing was published");
+    WriteNewFile(staging.path / kListFileName, payload, 0644);
+    WriteNewFile(staging.path / kSignatureFileName, signature, 0644);
+
+    // Program files and archives first, the list and its signature last: a launcher
+    // that asks in between sees a list whose signature fails, and installs nothing.
+    std::set<std::string> published;
+    for (const SourceFile& f : files) {
+        for (const std::string& name : {f.hostName, f.hostName + ".zip"}) {
+            MoveIntoPlace(staging.path / name, to / name);
+            published.insert(name);
+        }
+    }
+    MoveIntoPlace(staging.path / kListFileName, to / kListFileName);
+    MoveIntoPlace(staging.path / kSignatureFileName, to / kSignatureFileName);
+
+    if (previous) {
+        for (const ReleaseEntry& old : previous->entries) {
+            std::string archive = platform::Cp949ToUtf8(old.archiveName);
+            std::string file = archive.substr(0, archive.size() - kArchiveSuffix.size());
+            for (const std::string& name : {archive, file})
+                if (SafeChildName(name) && !published.contains(name)) fs::remove(to / name, ec);
+        }
+    }
+    return list;
+}
+
+}  // namespace velt::release

@@ -1,0 +1,96 @@
+// velt-publish: key pairs and signed release folders for the update host.
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <unistd.h>
+
+#include "release/publish.h"
+#include "release/publish_args.h"
+#include "release/publish_error.h"
+#include "release/sha256.h"
+
+namespace {
+
+using namespace velt::release;
+
+// Below this size a file goes by too fast for a progress line to help.
+constexpr uint64_t kProgressFromBytes = 8u << 20;
+
+// A progress line on the terminal, rewritten in place, for large files only.
+class TerminalProgress {
+public:
+    TerminalProgress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+
+    void Show(std::string_view name, uint64_t done, uint64_t total) {
+        if (!enabled_ || total < kProgressFromBytes) return;
+        int percent = static_cast<int>(done * 100 / total);
+        if (percent == lastPercent_ && done != total) return;
+        lastPercent_ = percent;
+        std::fprintf(stderr, "\r%.*s: %3d%%", static_cast<int>(name.size()), name.data(), percent);
+        if (done >= total) {
+            std::fputc('\n', stderr);
+            lastPercent_ = -1;
+        }
+        std::fflush(stderr);
+    }
+
+private:
+    bool enabled_;
+    int lastPercent_ = -1;
+};
+
+int RunKeygen(const KeygenCommand& command) {
+    KeyPairFiles files = MakeKeyPair(command.outDir);
+    std::cerr << "private key: " << files.privateKeyPath.string()
+              << " (keep it offline; never copy it to the update host)\n"
+              << "public key:  " << files.publicKeyPath.string() << '\n';
+    std::cout << files.publicKeyHex << '\n';
+    return 0;
+}
+
+int RunRelease(const ReleaseCommand& command) {
+    TerminalProgress terminal;
+    ReleaseRequest request;
+    request.keyFile = command.keyFile;
+    request.from = command.from;
+    request.to = command.to;
+    request.releaseNumber = command.releaseNumber;
+    request.validDays = command.validDays;
+    request.now = std::time(nullptr);
+    request.progress = [&](std::string_view name, uint64_t done, uint64_t total) {
+        terminal.Show(name, done, total);
+    };
+    SignedList list = MakeRelease(request);
+    std::cout << "release " << list.releaseNumber << ": " << list.entries.size()
+              << (list.entries.size() == 1 ? " file" : " files") << " in "
+              << command.to.string() << ", valid until " << list.expiryText << '\n';
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    PublishCommand command;
+    try {
+        command = ParsePublishArgs(args);
+    } catch (const UsageError& e) {
+        std::cerr << "velt-publish: " << e.what() << "\n\n" << kPublishUsage;
+        return 2;
+    }
+    try {
+        if (std::holds_alternative<HelpCommand>(command)) {
+            std::cout << kPublishUsage;
+            return 0;
+        }
+        if (auto* keygen = std::get_if<KeygenCommand>(&command)) return RunKeygen(*keygen);
+        return RunRelease(std::get<ReleaseCommand>(command));
+    } catch (const PublishError& e) {
+        std::cerr << "velt-publish: " << e.what() << '\n';
+    } catch (const CryptoError& e) {
+        std::cerr << "velt-publish: " << e.what() << '\n';
+    } catch (const std::exception& e) {
+        std::cerr << "velt-publish: " << e.what() << '\n';
+    }
+    return 1;
+}
