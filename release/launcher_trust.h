@@ -1,0 +1,59 @@
+// What the launcher decides about a file-list reply before it downloads anything, and
+// about each inflated file before it installs it. Plain data in, plain data out: the
+// update steps apply the decision (clear the server list, show the message, keep the
+// digests for the install check) and the launcher stores the accepted release.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "release/signed_list.h"
+
+namespace velt::release {
+
+// [security] of the launcher's settings file.
+struct TrustSettings {
+    std::string publicKeyHex;    // 64 hexadecimal characters, or empty for none
+    bool allowUnsigned = false;  // only consulted when there is no key
+    uint64_t lastRelease = 0;    // the highest release accepted before
+};
+
+struct FileListDecision {
+    // False: nothing of this list may be downloaded.
+    bool downloadsAllowed = false;
+    // A signed list that was accepted: its release number, to be remembered as the
+    // newest accepted when it is above TrustSettings::lastRelease.
+    std::optional<uint64_t> acceptedRelease;
+    // The message box to show (UTF-8; shown in CP949), empty when none.
+    std::string messageUtf8;
+    // One line for the log (UTF-8).
+    std::string logLine;
+    // For an accepted signed list: the SHA-256 each archive's content must have, by
+    // archive name upper-cased (ASCII letters only). Empty for an unsigned list.
+    std::map<std::string, std::string> expectedSha256;
+    bool signedList = false;
+};
+
+// The reply fields of a successful file-list call: fields[0] the grid payload, and
+// for a signed release fields[1] the signature as 128 hexadecimal characters.
+// `now` is local time.
+FileListDecision DecideOnFileList(const TrustSettings& settings,
+                                  const std::vector<std::string>& fields,
+                                  const platform::DateTime& now);
+
+// Whether an inflated file may be installed under the decision: always for an
+// unsigned list; for a signed one only when the file's SHA-256 equals its row's.
+// A file the list does not name, or that cannot be read, may not.
+bool InflatedFileMatches(const FileListDecision& decision, std::string_view archiveName,
+                         const std::filesystem::path& inflated);
+
+// The message box for a file refused by InflatedFileMatches (UTF-8).
+std::string MismatchMessageUtf8(std::string_view fileNameUtf8);
+
+}  // namespace velt::release
