@@ -1,0 +1,132 @@
+#include "service/km_progress_bar.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+
+#include "controls/animate.h"
+#include "controls/fonts.h"
+#include "platform/winpath.h"
+
+namespace velt::service {
+
+namespace {
+
+constexpr char kClipFile[] = "C:\\Kelm\\bin\\ProgressBar.avi";
+
+// The window the panel sits on: the owner's when the owner is a widget, else that of
+// the owner's own parent when that is a widget.
+QWidget* FindForm(QObject* owner) {
+    if (!owner) return nullptr;
+    if (auto* widget = qobject_cast<QWidget*>(owner)) return widget->window();
+    if (auto* widget = qobject_cast<QWidget*>(owner->parent())) return widget->window();
+    return nullptr;
+}
+
+}  // namespace
+
+QPixmap ProgressBarPicture() {
+    QPixmap picture(200, 64);
+    QPainter p(&picture);
+    p.fillRect(0, 0, 200, 64, QColor(236, 233, 216));
+    QLinearGradient banner(0, 0, 0, 27);
+    banner.setColorAt(0, QColor(64, 112, 200));
+    banner.setColorAt(1, QColor(24, 60, 140));
+    p.fillRect(1, 1, 198, 26, banner);
+    p.setPen(Qt::white);
+    p.setFont(velt::controls::GulimCheFont(12, true));
+    p.drawText(QRect(1, 1, 198, 26), Qt::AlignCenter, QStringLiteral("잠시만 기다려 주십시오 ..."));
+    // The slot: a rounded frame around an empty white field.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(120, 130, 150), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(11.5, 30.5, 177, 20), 4, 4);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QColor(90, 90, 90));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(0, 0, 199, 63);
+    return picture;
+}
+
+TKmProgressBar::TKmProgressBar(QObject* owner) : TPanel(FindForm(owner)) {
+    setVisible(false);
+    QWidget* form = parentWidget();
+    if (owner && owner != form)
+        connect(owner, &QObject::destroyed, this, [this] { delete this; });
+    if (!form) return;
+
+    const QSize outer = form->frameGeometry().size();
+    setGeometry((outer.width() - 200) / 2, (outer.height() - 64) / 2, 200, 64);
+    SetBevelOuter(velt::controls::TBevelCut::bvNone);
+
+    image_ = new QLabel(this);
+    image_->setGeometry(0, 0, 200, 64);
+    image_->setPixmap(ProgressBarPicture());
+
+    animate_ = new velt::controls::TAnimate(this);
+    animate_->setVisible(false);
+    animate_->move(15, 36);
+    try {
+        const auto host = velt::platform::HostPath(kClipFile);
+        animate_->SetFileName(QString::fromStdString(host.string()));
+    } catch (const std::exception&) {
+        // Missing, unreadable or not playable: the built-in clip, without a word.
+        animate_->SetFileName(QString());
+        animate_->SetCommonAVI(velt::controls::TCommonAVI::aviFindComputer);
+        animate_->SetAutoSize(false);
+        animate_->setGeometry(13, 32, 174, 16);
+    }
+
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setVisible(false);
+    progressBar_->setGeometry(14, 35, 172, 11);
+    progressBar_->setRange(0, 100);
+    progressBar_->setTextVisible(false);
+}
+
+TKmProgressBar::~TKmProgressBar() {
+    delete progressBar_;
+    delete animate_;
+    delete image_;
+}
+
+void TKmProgressBar::SetMax(int max) {
+    max_ = max;
+    progressType_ = TProgressType::ptStep;
+    if (progressBar_) {
+        progressBar_->setValue(0);
+        // A bar whose range is empty would run as a busy bar; it stays empty instead.
+        progressBar_->setRange(0, max > 0 ? max : 1);
+        progressBar_->setValue(0);
+    }
+    ShowBusy();
+}
+
+void TKmProgressBar::ShowBusy() {
+    if (!parentWidget() || !image_) return;
+    setVisible(true);
+    raise();
+    image_->repaint();
+    if (progressType_ == TProgressType::ptAni) {
+        animate_->setVisible(true);
+        animate_->SetActive(true);
+        animate_->repaint();
+    } else {
+        progressBar_->setVisible(true);
+        progressBar_->repaint();
+    }
+}
+
+void TKmProgressBar::HideBusy() {
+    if (!parentWidget() || !image_) return;
+    if (progressType_ == TProgressType::ptAni) {
+        animate_->SetActive(false);
+        animate_->setVisible(false);
+    } else {
+        progressBar_->setVisible(false);
+    }
+    setVisible(false);
+}
+
+}  // namespace velt::service
