@@ -65,7 +65,12 @@ void WriteIniString(std::string_view fileName, std::string_view section, std::st
                     std::string_view value) {
     CheckWritable(section, key, value);
     const std::string fullPath = IniFullPath(fileName);
-    const IniWriteError failure("Unable to write to " + fullPath);
+    std::string shownPath = fullPath;
+    try {
+        shownPath = platform::FullWindowsPath(fullPath);
+    } catch (const platform::PathError&) {
+    }
+    const IniWriteError failure("Unable to write to " + shownPath);
 
     std::filesystem::path hostPath;
     try {

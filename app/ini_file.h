@@ -13,7 +13,7 @@
 namespace velt::app {
 
 // The settings value cannot be written; the text is "Unable to write to " and the
-// file's full path (CP949, as the path was given).
+// file's full path (CP949; a relative name completed with the current directory).
 class IniWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

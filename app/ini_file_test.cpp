@@ -131,12 +131,15 @@ TEST_F(IniFileTest, WriteLeavesNoTemporaryFileAndKeepsPermissions) {
 }
 
 TEST_F(IniFileTest, WriteFailureNamesTheFullPath) {
+    fs::create_directories(Root() / "Kelm");
+    platform::SetCurrentDirectory("C:\\Kelm");
     struct {
         const char* fileName;
         const char* text;
     } const cases[] = {
         {"ux.ini", "Unable to write to C:\\Kelm\\bin\\au\\ux.ini"},  // no install folder
         {"C:\\Nowhere\\x.ini", "Unable to write to C:\\Nowhere\\x.ini"},
+        {"conf\\x.ini", "Unable to write to C:\\Kelm\\conf\\x.ini"},  // relative to C:\Kelm
         {"D:\\x.ini", "Unable to write to D:\\x.ini"},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/winpath.h"
+
 namespace velt::app {
 namespace {
 
@@ -15,9 +17,7 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool IsCp949LeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
-char UpperAsciiChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+bool SameIniName(std::string_view a, std::string_view b) { return platform::SameTextAscii(a, b); }
 
 // One line of the file: its text without the line end, and the line end itself
 // ("\r\n", "\n", or empty for a last line without one).
@@ -92,19 +92,6 @@ std::string_view FileLineEnd(const std::vector<Line>& lines) {
 }
 
 }  // namespace
-
-bool SameIniName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (IsCp949LeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
-            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-            ++i;
-            continue;
-        }
-        if (UpperAsciiChar(a[i]) != UpperAsciiChar(b[i])) return false;
-    }
-    return true;
-}
 
 std::optional<std::string> FindIniValue(std::string_view content, std::string_view section,
                                         std::string_view key) {

@@ -1,7 +1,7 @@
 // The text of an INI settings file: looking a value up and setting one while every
 // other byte of the file stays as it was. Texts are CP949 byte strings; section and
 // key names match without regard to ASCII letter case, and the two bytes of a Korean
-// character are always compared exactly.
+// character are always compared exactly (a trail byte may look like an ASCII letter).
 #pragma once
 
 #include <optional>
@@ -9,10 +9,6 @@
 #include <string_view>
 
 namespace velt::app {
-
-// Section and key names: ASCII letters compared case-blind, each two-byte CP949
-// character compared byte for byte (its trail byte may look like an ASCII letter).
-bool SameIniName(std::string_view a, std::string_view b);
 
 // The value of the key in the first section of that name, trimmed of blanks; nothing
 // when the section or the key is missing.

@@ -57,6 +57,18 @@ TEST(AdmissionTest, FirstRuleThatHoldsDecides) {
     EXPECT_EQ(DecideAdmission(InfoOf(0), "", LauncherSettings{}), Admission::NotAdmitted);
 }
 
+// Every program the launcher starts, except VeltReLog.exe, is stopped by an entry
+// that matches its image name, so no program runs while its file is replaced.
+TEST(StopListTest, CoversTheStartedProgramsByImageName) {
+    for (std::string_view program : kLaunchList) {
+        std::string_view image = program.substr(program.rfind('\\') + 1);
+        bool stopped = std::any_of(kStopList.begin(), kStopList.end(), [&](std::string_view entry) {
+            return platform::SameTextAscii(entry, image);
+        });
+        EXPECT_EQ(stopped, image != "VeltReLog.exe") << image;
+    }
+}
+
 // The suite's programs are copies of velt-sample-program in the install folder; each
 // writes a line to suite-runs.log there, its current directory.
 class LaunchTest : public testing::DriveTest {
