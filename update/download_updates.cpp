@@ -8,6 +8,7 @@
 #include "platform/winpath.h"
 #include "update/download_file.h"
 #include "update/inflate_file.h"
+#include "update/update_error.h"
 #include "update/update_log.h"
 
 namespace velt::update {
@@ -92,7 +93,15 @@ void DownloadUpdates(LauncherData& window) {
 
         if (DownloadFile(window, archiveName, window.edt_HomeDir)) {
             const platform::DateTime when = platform::TextToDateTime(compare.Cells(2, i).AsString());
-            Install(window, archiveName, when);
+            try {
+                Install(window, archiveName, when);
+            } catch (const VerificationError&) {
+                // The old file stays; the refused archive must not be installed later.
+                std::error_code ignored;
+                std::filesystem::remove(
+                    platform::HostPath(window.edt_HomeDir + "\\" + archiveName), ignored);
+                LogLine("not installed: " + ForLog(archiveName) + ": the content check refused it");
+            }
         } else {
             // Whatever archive of that name lies in the folder is not this download's:
             // installing it could put back an old or partial program.

@@ -11,8 +11,9 @@ namespace velt::update {
 // and select the row, write the progress line "[rows/ordinal total/done] archive",
 // fetch the archive into edt_HomeDir; when that fails, show "<archive> Down Load
 // error" and go on with the next row, so nothing stale is installed; else install
-// the file (VerifyInflated, when set, sees it first), delete the archive and date
-// the file. The bar then advances by the row's size.
+// the file (VerifyInflated, when set, sees it first; a file it refuses is not
+// installed, its archive is deleted and the loop goes on), delete the archive and
+// date the file. The bar then advances by the row's size.
 //
 // Throws, ending the update at that row: a size text that is not an integer, a
 // date-time text that does not convert (the archive then stays, not inflated), and

@@ -144,17 +144,30 @@ TEST_F(DownloadUpdatesTest, BadArchiveEndsTheUpdateLeavingTheOldFile) {
     EXPECT_THAT(server_.Downloads(), ElementsAre("VeltLog.exe.zip", "VeltLog.exe.zip", "VeltLog.exe.zip"));
 }
 
-TEST_F(DownloadUpdatesTest, RefusedVerificationInstallsNothing) {
+TEST_F(DownloadUpdatesTest, RefusedVerificationKeepsTheOldFileAndGoesOn) {
     WriteHomeFile("VeltLog.exe", "old log");
     server_.SetArchive("VeltLog.exe.zip", Deflate("unsigned log"));
+    server_.SetArchive("QuilLup.exe.zip", Deflate("lup v2"));
     AddRow(window_.rgd_Compare, "VeltLog.exe.zip", "1", "2009-01-01");
+    AddRow(window_.rgd_Compare, "QuilLup.exe.zip", "2", "2009-01-01");
     std::vector<std::string> asked;
     window_.VerifyInflated = [&](const std::string& archive, const std::filesystem::path& inflated) {
         asked.push_back(archive + ":" + std::to_string(std::filesystem::file_size(inflated)));
-        return false;
+        return archive != "VeltLog.exe.zip";
+    };
+    DownloadUpdates(window_);
+    EXPECT_THAT(asked, ElementsAre("VeltLog.exe.zip:12", "QuilLup.exe.zip:6"));
+    EXPECT_EQ(ReadHomeFile("VeltLog.exe"), "old log");
+    EXPECT_EQ(ReadHomeFile("QuilLup.exe"), "lup v2");
+    // Neither the refused archive nor a temporary file is left behind.
+    EXPECT_THAT(HomeEntries(), ElementsAre("QuilLup.exe", "VeltLog.exe"));
+    EXPECT_EQ(window_.ProgressBar1.Position, 3);
+
+    // A check that throws still ends the update.
+    window_.VerifyInflated = [](const std::string&, const std::filesystem::path&) -> bool {
+        throw UpdateError("check broke");
     };
     EXPECT_THROW(DownloadUpdates(window_), UpdateError);
-    EXPECT_THAT(asked, ElementsAre("VeltLog.exe.zip:12"));
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), "old log");
 }
 

@@ -110,7 +110,7 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
     if (stream.avail_in > 0 || reader.Read(&extra, 1) > 0) throw InflateError();
 
     if (verify && !verify(output.TempPath()))
-        throw UpdateError("Verification failed \"" + std::string(target) + "\"");
+        throw VerificationError("Verification failed \"" + std::string(target) + "\"");
     output.Commit();
     return written;
 }

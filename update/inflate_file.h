@@ -19,7 +19,8 @@ namespace velt::update {
 // Throws, leaving the target as it was and no temporary file behind: UpdateError for
 // a missing archive or a target that cannot be written, InflateError ("Error") for
 // data that is not exactly one complete zlib stream (bad data, cut short, or followed
-// by more bytes), and whatever verify throws.
+// by more bytes), VerificationError when verify refuses the content, and whatever
+// verify throws.
 uint64_t InflateFile(std::string_view archive, std::string_view target,
                      const std::function<bool(const std::filesystem::path&)>& verify = {});
 

@@ -67,8 +67,9 @@ struct LauncherData {
 
     // Optional check of an inflated file before it replaces the installed one: the
     // archive name (as in rgd_Compare) and the host path of the complete inflated
-    // content. False (or an exception) refuses the file: nothing is installed and the
-    // error ends the update as any install error does.
+    // content. False refuses the file: the installed file stays as it was, the archive
+    // is deleted and the download goes on with the next row (the check itself tells
+    // the user). An exception ends the update as any install error does.
     std::function<bool(const std::string& archiveName, const std::filesystem::path& inflated)>
         VerifyInflated;
 };

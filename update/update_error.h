@@ -20,4 +20,11 @@ public:
     InflateError() : UpdateError("Error") {}
 };
 
+// An inflated file that the install check refused: the installed file stays as it
+// was. The download step goes on with the next row.
+class VerificationError : public UpdateError {
+public:
+    using UpdateError::UpdateError;
+};
+
 }  // namespace velt::update

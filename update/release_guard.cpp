@@ -1,0 +1,53 @@
+#include "update/release_guard.h"
+
+#include <memory>
+
+#include "platform/codepage.h"
+#include "update/update_log.h"
+
+namespace velt::update {
+
+release::FileListDecision GuardServerFileList(LauncherData& window,
+                                              const release::TrustSettings& settings,
+                                              const platform::DateTime& now) {
+    if (window.ServerList.fields.empty()) {
+        // The file-list call failed and has said so; the list is empty already.
+        window.rgd_Server_List.Clear();
+        window.VerifyInflated = [](const std::string&, const std::filesystem::path&) {
+            return false;
+        };
+        LogLine("release check: no file list to check");
+        return {};
+    }
+
+    auto decision = std::make_shared<const release::FileListDecision>(
+        release::DecideOnFileList(settings, window.ServerList.fields, now));
+    LogLine(decision->logLine);
+    if (!decision->downloadsAllowed) {
+        window.rgd_Server_List.Clear();
+        window.VerifyInflated = [](const std::string&, const std::filesystem::path&) {
+            return false;
+        };
+        window.Messages.ShowMessage(platform::Utf8ToCp949(decision->messageUtf8));
+        return *decision;
+    }
+    if (!decision->signedList) {
+        window.VerifyInflated = nullptr;
+        return *decision;
+    }
+    window.VerifyInflated = [&messages = window.Messages, decision](
+                                const std::string& archiveName,
+                                const std::filesystem::path& inflated) {
+        if (release::InflatedFileMatches(*decision, archiveName, inflated)) return true;
+        const std::string fileName =
+            archiveName.size() > 4 ? archiveName.substr(0, archiveName.size() - 4) : archiveName;
+        LogLine("release check: " + ForLog(fileName) +
+                " does not match the signed file list; the installed file stays");
+        messages.ShowMessage(
+            platform::Utf8ToCp949(release::MismatchMessageUtf8(platform::Cp949ToUtf8(fileName))));
+        return false;
+    };
+    return *decision;
+}
+
+}  // namespace velt::update
