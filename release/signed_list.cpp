@@ -59,6 +59,9 @@ std::string BuildSignedListPayload(const SignedList& list) {
 }
 
 std::optional<SignedList> ParseSignedList(std::string_view payload) {
+    // Bytes the reply body reserves: such a payload would not travel as one field.
+    if (payload.find_first_of(std::string_view("\0\x14\x1F", 3)) != std::string_view::npos)
+        return std::nullopt;
     auto grid = DecodeGridPayload(payload);
     if (!grid || grid->rows == 0 || grid->cells.size() != grid->rows * kCellsPerRow)
         return std::nullopt;

@@ -39,7 +39,7 @@ constexpr uint64_t kMaxReleaseNumber = 999'999'999'999'999'999ULL;
 std::string BuildSignedListPayload(const SignedList& list);
 
 // Nothing unless the payload is exactly the form that BuildSignedListPayload makes:
-// five cells per row, row numbers 1, 2, ..., SHA-256 texts of 64 lowercase hex
+// no byte 0x00, 0x14 or 0x1F, five cells per row, row numbers 1, 2, ..., SHA-256 texts of 64 lowercase hex
 // digits, archive names without folder parts and unique regardless of ASCII case,
 // decimal sizes, and a closing row "END", release number, "", "", expiry text that
 // reads as a date-time.

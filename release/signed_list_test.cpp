@@ -192,10 +192,18 @@ TEST_F(SignedListTest, RejectsSignedPayloadsOfTheWrongForm) {
         EXPECT_FALSE(check.list) << c.what;
     }
 
-    // Payloads the encoder would never make: the row count disagrees with the cells.
-    std::string payload = EncodeGridPayload({goodFile, goodEnd});
+    // Payloads the encoder would never make: the row count disagrees with the cells, or
+    // a cell holds a byte the reply body reserves.
+    const std::string good = EncodeGridPayload({goodFile, goodEnd});
+    std::string payload = good;
     payload.replace(0, 5, "00003");
     EXPECT_EQ(Check(payload, ToHex(key_.Sign(payload))).verdict, ListVerdict::kMalformed);
+    for (char reserved : {'\0', '\x14', '\x1F'}) {
+        payload = good;
+        payload.insert(payload.find(".exe"), 1, reserved);
+        EXPECT_EQ(Check(payload, ToHex(key_.Sign(payload))).verdict, ListVerdict::kMalformed)
+            << int(reserved);
+    }
 }
 
 TEST(ReleaseNumberTest, AcceptsOnlyPlainDecimalNumbers) {
