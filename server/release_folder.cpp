@@ -13,6 +13,7 @@
 #include "platform/datetime.h"
 #include "platform/winpath.h"
 #include "server/call_log.h"
+#include "server/signed_release.h"
 
 namespace velt::server {
 
@@ -91,6 +92,15 @@ std::vector<ReleaseFolder::ListedFile> ReleaseFolder::ListFiles() const {
 
 ServiceReply ReleaseFolder::FileList(const std::string& requestData) {
     if (!ParseRequest(requestData)) return Failure(requestData, kBadRequest);
+    try {
+        if (auto signedRelease = LoadSignedRelease(dir_))
+            return Reply(BuildReply(requestData, true,
+                                    {signedRelease->grid, signedRelease->signatureHex}));
+    } catch (const std::exception& error) {
+        WriteLogLine(FormatHostEvent("-", std::string("file list: ") + error.what()));
+        return Failure(requestData, kFolderFailed);
+    }
+
     std::vector<ListedFile> files;
     try {
         files = ListFiles();
@@ -138,6 +148,21 @@ ServiceReply ReleaseFolder::Download(const std::string& requestData) {
     if (wanted.size() <= kArchiveSuffix.size() ||
         wanted.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
         return Failure(requestData, kNoSuchFile);
+
+    try {
+        if (auto signedRelease = LoadSignedRelease(dir_)) {
+            const release::ReleaseEntry* entry = FindListedArchive(*signedRelease, wanted);
+            if (entry == nullptr) return Failure(requestData, kNoSuchFile);
+            auto archive = ReadReadyArchive(dir_, *entry, kMaxBinaryPayload);
+            ServiceReply reply =
+                Reply(ReplyHeader(requestData, true) + BinaryPayloadPrefix(archive->size()));
+            reply.more.push_back(std::move(archive));
+            return reply;
+        }
+    } catch (const std::exception& error) {
+        WriteLogLine(FormatHostEvent("-", std::string("download: ") + error.what()));
+        return Failure(requestData, kReadFailed);
+    }
 
     std::vector<ListedFile> files;
     try {

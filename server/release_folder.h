@@ -1,6 +1,8 @@
 // The two update services over a plain release folder: the file list ("OMAN0307R6")
 // and the download of one file's archive ("OMAN0307R5"). Which files the folder
-// offers is decided in one place, ListFiles.
+// offers is decided in one place, ListFiles. A folder holding release.grid and
+// release.sig is a signed release (signed_release.h): the list and its signature
+// go out as published and only the ready-made archives the list names are sent.
 #pragma once
 
 #include <cstddef>

@@ -51,7 +51,7 @@ std::string MixedContent(std::size_t size, unsigned seed) {
     std::string content(size, '\0');
     std::size_t at = 0;
     while (at < size) {
-        for (std::size_t end = std::min(at + 4096, size); at < end; at += 4) {
+        for (std::size_t end = std::min(at + 1024, size); at < end; at += 4) {
             const uint32_t noise = random();
             std::memcpy(&content[at], &noise, std::min<std::size_t>(4, size - at));
         }
@@ -187,7 +187,7 @@ TEST_F(ReleaseFolderTest, DownloadMatchesNamesOnlyFromTheListing) {
 }
 
 TEST_F(ReleaseFolderTest, ArchiveOverTheLengthLimitIsRefusedAndNotListed) {
-    folder_.Write("noise.exe", MixedContent(4096, 1).substr(0, 4096));  // incompressible
+    folder_.Write("noise.exe", MixedContent(1024, 1));  // incompressible
     folder_.Write("small.exe", "small");
     ReleaseFolder release(folder_.path(), 100);
 

@@ -1,0 +1,102 @@
+#include "server/signed_release.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/winpath.h"
+#include "release/ed25519.h"
+#include "release/hex.h"
+
+namespace velt::server {
+
+namespace {
+
+constexpr char kListFile[] = "release.grid";
+constexpr char kSignatureFile[] = "release.sig";
+// A list of 99999 rows of five cells stays far below this.
+constexpr std::size_t kMaxListBytes = 64u << 20;
+
+bool Exists(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The whole of a regular file of the folder, never through a symbolic link.
+std::string ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw SignedReleaseError("cannot open " + path.string() + ": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        throw SignedReleaseError(path.string() + " is not a regular file");
+    if (static_cast<std::size_t>(status.st_size) > maxBytes)
+        throw SignedReleaseError(path.string() + " is larger than " + std::to_string(maxBytes) +
+                                 " bytes");
+    std::string content(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t got = ::read(fd, content.data() + done, content.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw SignedReleaseError("cannot read " + path.string() + ": " + std::strerror(errno));
+        if (got == 0) throw SignedReleaseError(path.string() + " shrank while it was read");
+        done += static_cast<std::size_t>(got);
+    }
+    return content;
+}
+
+}  // namespace
+
+std::optional<SignedRelease> LoadSignedRelease(const std::filesystem::path& dir) {
+    const bool hasList = Exists(dir / kListFile);
+    const bool hasSignature = Exists(dir / kSignatureFile);
+    if (!hasList && !hasSignature) return std::nullopt;
+    if (!hasList || !hasSignature)
+        throw SignedReleaseError(std::string("the release folder holds ") +
+                                 (hasList ? kListFile : kSignatureFile) + " without " +
+                                 (hasList ? kSignatureFile : kListFile));
+    SignedRelease release;
+    release.grid = ReadRegularFile(dir / kListFile, kMaxListBytes);
+    const std::string signature = ReadRegularFile(dir / kSignatureFile, release::kSignatureSize);
+    if (signature.size() != release::kSignatureSize)
+        throw SignedReleaseError(std::string(kSignatureFile) + " is not 64 bytes");
+    release.signatureHex = release::ToHex(signature);
+    auto list = release::ParseSignedList(release.grid);
+    if (!list) throw SignedReleaseError(std::string(kListFile) + " is not a signed file list");
+    release.list = std::move(*list);
+    return release;
+}
+
+const release::ReleaseEntry* FindListedArchive(const SignedRelease& release,
+                                               const std::string& wantedName) {
+    const release::ReleaseEntry* caseBlind = nullptr;
+    for (const auto& entry : release.list.entries) {
+        if (entry.archiveName == wantedName) return &entry;
+        if (caseBlind == nullptr && platform::SameTextAscii(entry.archiveName, wantedName))
+            caseBlind = &entry;
+    }
+    return caseBlind;
+}
+
+std::shared_ptr<const std::string> ReadReadyArchive(const std::filesystem::path& dir,
+                                                    const release::ReleaseEntry& entry,
+                                                    std::size_t maxBytes) {
+    // The list's names are bare (no folder part); the file system spells them in UTF-8.
+    const std::string hostName = platform::Cp949ToUtf8(entry.archiveName);
+    if (hostName.find('/') != std::string::npos || hostName == "." || hostName == "..")
+        throw SignedReleaseError("not a bare archive name: " + hostName);
+    auto archive = std::make_shared<const std::string>(ReadRegularFile(dir / hostName, maxBytes));
+    if (archive->size() != entry.archiveSize)
+        throw SignedReleaseError(hostName + " is " + std::to_string(archive->size()) +
+                                 " bytes, the list says " + std::to_string(entry.archiveSize));
+    return archive;
+}
+
+}  // namespace velt::server
