@@ -93,9 +93,18 @@ void DownloadUpdates(LauncherData& window) {
 
         if (DownloadFile(window, archiveName, window.edt_HomeDir)) {
             const platform::DateTime when = platform::TextToDateTime(compare.Cells(2, i).AsString());
+            bool refused = false;
             try {
                 Install(window, archiveName, when);
             } catch (const VerificationError&) {
+                refused = true;
+            } catch (const InflateError&) {
+                // Under a content check an archive that does not inflate is one more file
+                // whose content nobody vouches for: the check decides (empty path).
+                if (!window.VerifyInflated || window.VerifyInflated(archiveName, {})) throw;
+                refused = true;
+            }
+            if (refused) {
                 // The old file stays; the refused archive must not be installed later.
                 std::error_code ignored;
                 std::filesystem::remove(

@@ -152,7 +152,8 @@ TEST_F(DownloadUpdatesTest, RefusedVerificationKeepsTheOldFileAndGoesOn) {
     AddRow(window_.rgd_Compare, "QuilLup.exe.zip", "2", "2009-01-01");
     std::vector<std::string> asked;
     window_.VerifyInflated = [&](const std::string& archive, const std::filesystem::path& inflated) {
-        asked.push_back(archive + ":" + std::to_string(std::filesystem::file_size(inflated)));
+        asked.push_back(archive + ":" +
+                        (inflated.empty() ? "" : std::to_string(std::filesystem::file_size(inflated))));
         return archive != "VeltLog.exe.zip";
     };
     DownloadUpdates(window_);
@@ -162,6 +163,24 @@ TEST_F(DownloadUpdatesTest, RefusedVerificationKeepsTheOldFileAndGoesOn) {
     // Neither the refused archive nor a temporary file is left behind.
     EXPECT_THAT(HomeEntries(), ElementsAre("QuilLup.exe", "VeltLog.exe"));
     EXPECT_EQ(window_.ProgressBar1.Position, 3);
+
+    // Under a check, an archive that does not inflate is the check's to refuse.
+    window_.rgd_Compare.Clear();
+    AddRow(window_.rgd_Compare, "VeltLog.exe.zip", "1", "2009-01-01");
+    std::string broken = Deflate("log v3");
+    broken[4] ^= 0x20;
+    server_.SetArchive("VeltLog.exe.zip", broken);
+    asked.clear();
+    DownloadUpdates(window_);
+    EXPECT_THAT(asked, ElementsAre("VeltLog.exe.zip:"));
+    EXPECT_EQ(ReadHomeFile("VeltLog.exe"), "old log");
+    EXPECT_THAT(HomeEntries(), ElementsAre("QuilLup.exe", "VeltLog.exe"));
+    // A check that accepts the broken archive leaves the inflate error to end the update.
+    window_.rgd_Compare.Clear();
+    AddRow(window_.rgd_Compare, "QuilLup.exe.zip", "1", "2009-01-01");
+    server_.SetArchive("QuilLup.exe.zip", broken);
+    EXPECT_THROW(DownloadUpdates(window_), InflateError);
+    EXPECT_EQ(ReadHomeFile("QuilLup.exe"), "lup v2");
 
     // A check that throws still ends the update.
     window_.VerifyInflated = [](const std::string&, const std::filesystem::path&) -> bool {

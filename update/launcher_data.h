@@ -69,7 +69,10 @@ struct LauncherData {
     // archive name (as in rgd_Compare) and the host path of the complete inflated
     // content. False refuses the file: the installed file stays as it was, the archive
     // is deleted and the download goes on with the next row (the check itself tells
-    // the user). An exception ends the update as any install error does.
+    // the user). When the archive does not inflate, the check is asked with an empty
+    // path: false refuses the file in the same way, true lets the inflate error end
+    // the update as it does without a check. An exception ends the update as any
+    // install error does.
     std::function<bool(const std::string& archiveName, const std::filesystem::path& inflated)>
         VerifyInflated;
 };

@@ -34,6 +34,7 @@ protected:
 
         release::SignedList list{7, "2024-05-31 10:00:00",
                                  {{release::Sha256Hex("lup v2"), "QuilLup.exe.zip", 6, "2024-04-01 10:00:00"},
+                                  {release::Sha256Hex("auct v2"), "VeltAuct.exe.zip", 7, "2024-04-01 10:00:00"},
                                   {release::Sha256Hex("log v2"), "VeltLog.exe.zip", 6, "2024-04-01 10:00:00"}}};
         payload_ = release::BuildSignedListPayload(list);
         signatureHex_ = release::ToHex(key_.Sign(payload_));
@@ -41,6 +42,8 @@ protected:
         FillServerList();
         WriteHomeFile("QuilLup.exe", "old lup");
         WriteHomeFile("VeltLog.exe", "old log");
+        WriteHomeFile("VeltAuct.exe", "old auct");
+        DateHomeFile("VeltAuct.exe", "2024-01-01 00:00:02");
         DateHomeFile("QuilLup.exe", "2024-01-01 00:00:02");
         DateHomeFile("VeltLog.exe", "2024-01-01 00:00:02");
     }
@@ -72,18 +75,23 @@ protected:
 TEST_F(ReleaseGuardTest, InstallsOnlyFilesWhoseContentTheSignedListNames) {
     server_.SetArchive("VeltLog.exe.zip", Deflate("log v2"));
     server_.SetArchive("QuilLup.exe.zip", Deflate("lup v2, altered on the host"));
+    std::string broken = Deflate("auct v2");
+    broken[5] ^= 0x01;
+    server_.SetArchive("VeltAuct.exe.zip", broken);
 
     release::FileListDecision decision = RunWith({payload_, signatureHex_});
 
     EXPECT_EQ(decision.acceptedRelease, 7u);
-    EXPECT_THAT(server_.Downloads(), ElementsAre("QuilLup.exe.zip", "VeltLog.exe.zip"));
+    EXPECT_THAT(server_.Downloads(), ElementsAre("QuilLup.exe.zip", "VeltAuct.exe.zip", "VeltLog.exe.zip"));
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), "log v2");
     EXPECT_EQ(ReadHomeFile("QuilLup.exe"), "old lup");
+    EXPECT_EQ(ReadHomeFile("VeltAuct.exe"), "old auct");
     EXPECT_EQ(HomeFileDate("QuilLup.exe"), "2024-01-01 00:00:02");
-    EXPECT_THAT(HomeEntries(), ElementsAre("QuilLup.exe", "VeltLog.exe"));
-    EXPECT_THAT(sink_.shown,
-                ElementsAre(Cp949("QuilLup.exe 파일의 내용이 서명된 배포 목록과 달라 설치하지 "
-                                  "않았습니다. 기존 파일을 그대로 사용합니다.")));
+    EXPECT_THAT(HomeEntries(), ElementsAre("QuilLup.exe", "VeltAuct.exe", "VeltLog.exe"));
+    const std::string notInstalled =
+        " 파일의 내용이 서명된 배포 목록과 달라 설치하지 않았습니다. 기존 파일을 그대로 사용합니다.";
+    EXPECT_THAT(sink_.shown, ElementsAre(Cp949("QuilLup.exe" + notInstalled),
+                                         Cp949("VeltAuct.exe" + notInstalled)));
 }
 
 TEST_F(ReleaseGuardTest, ARefusedListDownloadsNothing) {
