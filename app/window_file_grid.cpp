@@ -1,0 +1,136 @@
+#include "app/window_file_grid.h"
+
+#include <QHeaderView>
+
+#include "controls/colors.h"
+#include "controls/fonts.h"
+#include "platform/codepage.h"
+
+namespace velt::app {
+
+using velt::update::GridChange;
+
+namespace {
+
+const char* const kTitles[3] = {"파일명", "크기", "최종변경일"};
+const Qt::Alignment kAlignments[3] = {
+    Qt::AlignLeft | Qt::AlignVCenter,
+    Qt::AlignRight | Qt::AlignVCenter,
+    Qt::AlignHCenter | Qt::AlignVCenter,
+};
+
+}  // namespace
+
+FileGridModel::FileGridModel(velt::update::TRealGrid& grid, QObject* parent)
+    : QAbstractTableModel(parent), grid_(grid), rows_(grid.RowCount()) {}
+
+int FileGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int FileGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : velt::update::TRealGrid::ColumnCount;
+}
+
+QVariant FileGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= grid_.RowCount()) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return QString::fromStdString(
+                velt::platform::Cp949ToUtf8(grid_.CellText(index.column(), index.row())));
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(kAlignments[index.column()]);
+        default:
+            return {};
+    }
+}
+
+QVariant FileGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= 3) return {};
+    if (role == Qt::DisplayRole) return QString::fromUtf8(kTitles[section]);
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    return {};
+}
+
+void FileGridModel::GridChanged(const GridChange& change) {
+    switch (change.kind) {
+        case GridChange::Kind::Rows:
+            // The grid has already changed; the views re-read everything.
+            beginResetModel();
+            rows_ = grid_.RowCount();
+            endResetModel();
+            break;
+        case GridChange::Kind::Cell:
+            if (change.row < rows_) emit dataChanged(index(change.row, change.col), index(change.row, change.col));
+            break;
+        default:
+            break;
+    }
+}
+
+FileGridView::FileGridView(velt::update::TRealGrid& grid, QWidget* parent)
+    : QTableView(parent), grid_(grid), model_(grid) {
+    setModel(&model_);
+    setFont(velt::controls::GulimCheFont(12, false));
+    setFrameShape(QFrame::Box);
+    setLineWidth(1);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setCornerButtonEnabled(false);
+
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(kRowHeight);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    QHeaderView* titles = horizontalHeader();
+    titles->setFixedHeight(kTitleRowHeight);
+    titles->setHighlightSections(false);
+    titles->setSectionsClickable(false);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setStretchLastSection(false);
+    titles->setFont(velt::controls::GulimCheFont(12, false));
+    for (int c = 0; c < 3; ++c) setColumnWidth(c, kColumnWidths[c]);
+
+    using velt::controls::RgbColor;
+    using velt::controls::ToQColor;
+    QPalette colors = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        colors.setColor(group, QPalette::Base, Qt::white);
+        colors.setColor(group, QPalette::Text, ToQColor(velt::controls::clWindowText));
+        colors.setColor(group, QPalette::Highlight, ToQColor(RgbColor(204, 217, 232)));
+        colors.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    setPalette(colors);
+    setStyleSheet(QStringLiteral(
+        "QTableView { gridline-color: rgb(201, 201, 201); background: white; }"
+        "QHeaderView::section { background-color: rgb(243, 249, 213); color: black;"
+        " border: 1px solid black; border-left: none; border-top: none; padding: 0px; }"
+        "QHeaderView::section:first { border-left: 1px solid black; }"
+        "QHeaderView { border-top: 1px solid black; background: white; }"));
+
+    grid_.SetOnChange([this](const GridChange& change) { GridChanged(change); });
+}
+
+FileGridView::~FileGridView() { grid_.SetOnChange(nullptr); }
+
+void FileGridView::GridChanged(const GridChange& change) {
+    model_.GridChanged(change);
+    switch (change.kind) {
+        case GridChange::Kind::CurrentRow:
+            if (change.row >= 0 && change.row < model_.rowCount()) {
+                selectRow(change.row);
+                scrollTo(model_.index(change.row, 0));
+            }
+            break;
+        case GridChange::Kind::Focus:
+            setFocus(Qt::OtherFocusReason);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace velt::app
