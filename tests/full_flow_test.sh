@@ -3,9 +3,10 @@
 # copies of velt-sample-program as the suite's programs, on a temporary drive C:.
 #   full_flow_test.sh CASE --bin-dir DIR --address 127.0.0.N
 # Each case runs its server on its own loopback address so cases can run side by side.
-# Exit status 0 passed, 1 failed, 77 skipped.
+# Exit status 0 passed, 1 failed, 77 skipped. A failed case prints the logs and keeps its
+# folder; FLOW_KEEP=1 does so for every case.
 set -uo pipefail
-source "$(dirname "$0")/sandbox.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/sandbox.sh"
 
 case_name=${1:?case name}
 shift
@@ -27,7 +28,7 @@ failures=0
 finish() {
     local status=$?
     flow_cleanup
-    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+    if { [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; } || [ -n "${FLOW_KEEP:-}" ]; then
         local log
         for log in "$FLOW_WORK"/launcher-*.log "$FLOW_SERVER_LOG"; do
             [ -f "$log" ] && { echo "--- $(basename "$log")"; cat "$log"; }
@@ -70,7 +71,7 @@ programs=$FLOW_WORK/programs
 make_release() {
     local name
     for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
-        flow_make_program "$name" "2024.03-$name" "${release_date[$name]}" "$programs"
+        flow_make_program "$name" 2024.03 "${release_date[$name]}" "$programs"
     done
     flow_publish_release "$programs"
 }
@@ -153,8 +154,8 @@ case_up_to_date() {
     flow_run_launcher
     expect "first run exit status 0" equal "$FLOW_STATUS" 0
     flow_wait_runs "$FLOW_INSTALL" 6
-    local first_pids
-    first_pids=$(flow_started_programs | awk '{ print $2 }')
+    local first_run
+    first_run=$(flow_started_programs)
     local name stamps_before stamps_after
     stamps_before=$(cd "$FLOW_INSTALL" && stat -c '%n %Y %Z %s' "${FLOW_UPDATED_PROGRAMS[@]}")
     local server_lines
@@ -171,10 +172,12 @@ case_up_to_date() {
     expect "the second run started programs 1 to 6 in order" \
         equal "$(flow_started_programs | tail -n +7 | sort -k2,2n | awk '{ print toupper($1) }' | paste -sd' ' -)" \
         "$(launch_order_names 6)"
+    # VeltReLog.exe is started but is not on the stop list, so it stays.
     local pid
-    for pid in $first_pids; do
-        expect "program of the first run (pid $pid) stopped" process_gone "$pid"
-    done
+    while read -r name pid; do
+        [ "$name" = VeltReLog.exe ] && continue
+        expect "$name of the first run stopped" process_gone "$pid"
+    done <<<"$first_run"
 }
 
 case_running_programs_stopped() {
@@ -279,7 +282,10 @@ case_corrupt_archive() {
     flow_run_launcher
     expect "exit status 1" equal "$FLOW_STATUS" 1
     expect "VeltAuct.exe unchanged" unchanged_since_saved VeltAuct.exe
-    expect "no archive or temporary file left" no_stray_files
+    expect "VeltLog.exe, after the failed row, unchanged" unchanged_since_saved VeltLog.exe
+    # The run ends at the failed inflation, before the archive would be deleted; no
+    # half-inflated file may be left beside it.
+    expect "no temporary file left" equal "$(stray_files | grep -v '^VeltAuct\.exe\.zip$')" ""
     sleep 0.5
     expect "nothing started" equal "$(started_names)" ""
 }

@@ -121,10 +121,17 @@ flow_make_program() {
     touch -d "$date" "$dir/$name"
 }
 
-# Copies the sample program and rewrites the version text in the copy.
+# Copies the sample program with VERSION as its version text; each version is stamped
+# once per sandbox and copied from then on.
 flow_stamp_version() {
     local from=$1 to=$2 version=$3
-    cp "$from" "$to" && "$FLOW_SOURCE/sample/stamp-version" "$to" "$version"
+    local stamped=$FLOW_WORK/.stamped/$version
+    if [ ! -f "$stamped" ]; then
+        mkdir -p "$FLOW_WORK/.stamped"
+        cp "$from" "$stamped.new" && "$FLOW_SOURCE/sample/stamp-version" "$stamped.new" "$version" \
+            && mv "$stamped.new" "$stamped" || return 1
+    fi
+    cp "$stamped" "$to"
 }
 
 # flow_publish_release SOURCE_DIR [NUMBER]
@@ -136,33 +143,21 @@ flow_publish_release() {
     local source=$1 number=${2:-1}
     local settings=$FLOW_KELM_BIN/VeltControl.ini
     if flow_signed_releases; then
-        if [ ! -s "$FLOW_KEYS/public.hex" ]; then
-            mkdir -p "$FLOW_KEYS"
-            "$FLOW_BIN/velt-publish" keygen --out "$FLOW_KEYS/pair" \
-                >"$FLOW_KEYS/public.hex" 2>"$FLOW_KEYS/keygen.log" \
-                || flow_die "velt-publish keygen failed: $(cat "$FLOW_KEYS/keygen.log")"
+        if [ ! -s "$FLOW_KEYS/release.pub" ]; then
+            "$FLOW_BIN/velt-publish" keygen --out "$FLOW_KEYS" >"$FLOW_WORK/keygen.log" 2>&1 \
+                || flow_die "velt-publish keygen failed: $(cat "$FLOW_WORK/keygen.log")"
         fi
-        "$FLOW_BIN/velt-publish" release --key "$(flow_private_key)" --from "$source" \
+        "$FLOW_BIN/velt-publish" release --key "$FLOW_KEYS/release.key" --from "$source" \
             --to "$FLOW_RELEASE" --number "$number" >"$FLOW_WORK/publish.log" 2>&1 \
             || flow_die "velt-publish release failed: $(cat "$FLOW_WORK/publish.log")"
         flow_append_ini "$settings" "[security]
-public_key=$(tr -d ' \r\n' <"$FLOW_KEYS/public.hex")"
+public_key=$(tr -d ' \r\n' <"$FLOW_KEYS/release.pub")"
     else
         rm -rf "$FLOW_RELEASE"
         cp -a "$source" "$FLOW_RELEASE"
         flow_append_ini "$settings" "[security]
 allow_unsigned=1"
     fi
-}
-
-flow_private_key() {
-    local file
-    for file in "$FLOW_KEYS/pair"/*; do
-        case $file in *.hex|*.pub|*public*) continue ;; esac
-        echo "$file"
-        return 0
-    done
-    flow_die "velt-publish keygen left no private key in $FLOW_KEYS/pair"
 }
 
 # Adds TEXT to an INI file unless its first line (the section) is there already.
@@ -244,17 +239,19 @@ flow_wait_runs() {
 flow_cleanup() {
     flow_stop_server
     [ -n "${FLOW_WORK:-}" ] || return 0
-    local proc pid cwd exe
-    for proc in /proc/[0-9]*; do
-        pid=${proc#/proc/}
-        [ "$pid" = "$$" ] && continue
-        cwd=$(readlink "$proc/cwd" 2>/dev/null) || continue
-        case $cwd in "$FLOW_WORK"|"$FLOW_WORK"/*) ;; *) continue ;; esac
-        exe=$(readlink "$proc/exe" 2>/dev/null) || continue
-        exe=${exe% (deleted)}
-        case $exe in
-            "$FLOW_WORK"/*|"$FLOW_BIN/VeltControl") kill -KILL "$pid" 2>/dev/null ;;
-        esac
+    local pid
+    # One pass over /proc: the current directory and the executable of each process.
+    for pid in $(find /proc/[0-9]*/cwd /proc/[0-9]*/exe -maxdepth 0 -printf '%h\t%f\t%l\n' \
+                     2>/dev/null | awk -F'\t' -v work="$FLOW_WORK" -v launcher="$FLOW_BIN/VeltControl" '
+        { pid = substr($1, 7); if ($2 == "cwd") cwd[pid] = $3; else exe[pid] = $3 }
+        END {
+            for (pid in cwd) {
+                c = cwd[pid]; e = exe[pid]; sub(/ \(deleted\)$/, "", e)
+                if ((c == work || index(c, work "/") == 1) &&
+                    (index(e, work "/") == 1 || e == launcher)) print pid
+            }
+        }'); do
+        [ "$pid" != "$$" ] && kill -KILL "$pid" 2>/dev/null
     done
     return 0
 }
