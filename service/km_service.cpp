@@ -242,7 +242,7 @@ long TKmService::OpenConnection(CallBuffers& buffers) {
         hooks_.pause(kRetryPause);
         if (client_.tpstart(start.Get()) < 0) {
             const int errorNumber = client_.gettperrno();
-            const std::string text = ErrorText(errorNumber, Reply());
+            const std::string text = ErrorTextOf(errorNumber);
             messages_.ShowMessage(StartBoxText(errorNumber, UpToFirstNul(text)));
             return 0;
         }
@@ -284,7 +284,7 @@ long TKmService::CallService() {
     buffers.reply.Free();
 
     if (r < 0 && replyLength == 0) {
-        const std::string text = ErrorText(lastError_, Reply());
+        const std::string text = ErrorTextOf(lastError_);
         StoreClientReply(BlankText(text) ? CheckServiceText(ServiceName) : text);
     } else if (replyLength < static_cast<long>(kReplyHeaderSize)) {
         // No whole reply header to read a status from: a failed call with a text
@@ -293,6 +293,11 @@ long TKmService::CallService() {
         if (r > 0) r = 0;
     }
     return r;
+}
+
+std::string TKmService::ErrorTextOf(int errorNumber) const {
+    // Only number 11 reads the stored reply; don't copy a large one for the others.
+    return ErrorText(errorNumber, errorNumber == velt::tmax::TPESVCFAIL ? Reply() : std::string());
 }
 
 void TKmService::StoreReply(std::string_view received) {

@@ -78,8 +78,9 @@ public:
     // each parameter and 0x1F, and the terminator 0x00. The stored request holds no
     // terminator, so executing the same request twice sends the same bytes.
     std::string RequestMessage() const { return request_ + '\0'; }
-    // The stored reply (with its terminator) and the error number read after the
-    // last tpcall.
+    // The stored reply with its terminator (only the header and terminator once
+    // SplitReply moved a whole body into Fields[0]), and the error number read after
+    // the last tpcall.
     std::string Reply() const { return replyHead_ + replyBody_; }
     int LastError() const { return lastError_; }
 
@@ -90,6 +91,7 @@ private:
     long CallService();
     void SplitReply();
     bool SessionComplete() const;
+    std::string ErrorTextOf(int errorNumber) const;
 
     void StoreReply(std::string_view received);
     void StoreClientReply(std::string_view cp949Text);
