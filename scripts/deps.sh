@@ -1,7 +1,8 @@
 # Sourced by scripts/test and scripts/demo: installs the Debian packages the build
 # needs, quietly and only those that are missing.
 velt_packages=(g++ cmake ninja-build pkg-config qt6-base-dev libasio-dev zlib1g-dev
-               libssl-dev libgtest-dev libgmock-dev fonts-nanum-coding openssl)
+               libssl-dev libgtest-dev libgmock-dev fonts-nanum-coding openssl
+               clang-14 libclang-rt-14-dev)
 
 velt_install_deps() {
     local missing=()
