@@ -39,6 +39,7 @@ bool DownloadFile(LauncherData& window, const std::string& archiveName, const st
         service.AddParam("42");
         service.AddParam(archiveName);
         service.Execute(true);
+        const int64_t callMs = ElapsedMs(start);
 
         if (service.RcvMsgStatus != "Y") {
             static const std::string text =
@@ -56,9 +57,12 @@ bool DownloadFile(LauncherData& window, const std::string& archiveName, const st
         const std::string path = folder + "\\" + archiveName;
         ReplacingFile file(platform::HostPath(path), path, 0666);
         file.Write(binary.DataView());
-        file.Commit();
+        // Not flushed to disk: the archive lives only until it is installed, and a
+        // crash before that means a fresh download on the next run.
+        file.Commit(false);
         LogLine("downloaded " + ForLog(archiveName) + ": " + std::to_string(binary.Size) +
-                " bytes in " + std::to_string(ElapsedMs(start)) + " ms");
+                " bytes in " + std::to_string(ElapsedMs(start)) + " ms (the call " +
+                std::to_string(callMs) + " ms)");
         return true;
     } catch (const std::exception& e) {
         LogLine("download of " + ForLog(archiveName) + " failed: " + ForLog(e.what()));

@@ -96,10 +96,10 @@ void ReplacingFile::Write(const char* data, size_t size) {
     }
 }
 
-void ReplacingFile::Commit() {
+void ReplacingFile::Commit(bool durable) {
     if (fd_ < 0) Fail("Cannot write file", EBADF);
     if (keepExistingMode_ && ::fchmod(fd_, keepMode_) != 0) Fail("Cannot write file", errno);
-    if (::fsync(fd_) != 0) Fail("Cannot write file", errno);
+    if (durable && ::fsync(fd_) != 0) Fail("Cannot write file", errno);
     if (::close(fd_) != 0) {
         fd_ = -1;
         Fail("Cannot write file", errno);
@@ -107,7 +107,7 @@ void ReplacingFile::Commit() {
     fd_ = -1;
     if (::rename(tempPath_.c_str(), target_.c_str()) != 0) Fail("Cannot create file", errno);
     tempPath_.clear();
-    SyncFolder(target_.parent_path());
+    if (durable) SyncFolder(target_.parent_path());
 }
 
 }  // namespace velt::update

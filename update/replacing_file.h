@@ -31,9 +31,11 @@ public:
     // Where the content is being written, for a look at it before Commit.
     const std::filesystem::path& TempPath() const { return tempPath_; }
 
-    // Flushes, gives the file its mode, and renames it over the target. Throws
-    // UpdateError; the temporary file is then gone and the target as it was.
-    void Commit();
+    // Gives the file its mode and renames it over the target; when durable, first
+    // flushes the content to disk and afterwards the folder, so that a crash cannot
+    // leave the name on an unwritten file. Throws UpdateError; the temporary file is
+    // then gone and the target as it was.
+    void Commit(bool durable = true);
 
 private:
     void Discard() noexcept;
