@@ -144,7 +144,8 @@ started_with() {
     for name in "${FLOW_UPDATED_PROGRAMS[@]:0:3}"; do
         expected+="$(echo "$name" | tr a-z A-Z) $($version_of_updated "$name")"$'\n'
     done
-    equal "$(started_versions | grep -E '^(VELTAUCT|VELTLOG|QUILLUP)\.EXE ')" "${expected%$'\n'}"
+    equal "$(started_versions | grep -E '^(VELTAUCT|VELTLOG|QUILLUP)\.EXE ')" \
+        "$(printf '%s' "$expected" | sort)"
 }
 old_version_of() { echo "$old_version"; }
 new_version_of() { echo "2024.03-$1"; }
@@ -269,7 +270,7 @@ case_expired_list() {
     # the publisher's key: only the expiry is wrong.
     perl -0777 -pi -e 's/(END\x1E\d+\x1E\x1E\x1E)[^\x1E]*/${1}2020-01-01 00:00:00/' \
         "$FLOW_RELEASE/release.grid"
-    openssl pkeyutl -sign -rawin -inkey "$(flow_private_key)" -in "$FLOW_RELEASE/release.grid" \
+    openssl pkeyutl -sign -rawin -inkey "$FLOW_KEYS/release.key" -in "$FLOW_RELEASE/release.grid" \
         -out "$FLOW_RELEASE/release.sig" || flow_die "openssl could not sign"
     flow_start_server
     flow_run_launcher
