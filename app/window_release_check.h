@@ -13,8 +13,9 @@ namespace velt::app {
 // rgd_Server_List, so that nothing is selected or downloaded, and its reason is shown
 // in a message box. An accepted signed release newer than the last one is remembered
 // in the settings file. VerifyInflated is set to refuse every file whose content the
-// list does not vouch for; its error text names the file. A failed list call (no
-// reply kept) lists nothing, and then every file is refused.
+// list does not vouch for: a message box names the file, the old file stays and the
+// download goes on with the next one. A failed list call (no reply kept) lists
+// nothing, and then every file is refused.
 void ApplyReleaseCheck(velt::update::LauncherData& window, const LauncherSettings& settings);
 
 }  // namespace velt::app

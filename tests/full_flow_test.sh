@@ -280,14 +280,15 @@ case_corrupt_archive() {
     flip_byte "$FLOW_RELEASE/VeltAuct.exe.zip"
     flow_start_server
     flow_run_launcher
-    expect "exit status 1" equal "$FLOW_STATUS" 1
+    expect "exit status 0" equal "$FLOW_STATUS" 0
+    # The signed list vouches for no such content: the file is not installed, a message
+    # box names it, and the other files and the start of the suite go on.
     expect "VeltAuct.exe unchanged" unchanged_since_saved VeltAuct.exe
-    expect "VeltLog.exe, after the failed row, unchanged" unchanged_since_saved VeltLog.exe
-    # The run ends at the failed inflation, before the archive would be deleted; no
-    # half-inflated file may be left beside it.
-    expect "no temporary file left" equal "$(stray_files | grep -v '^VeltAuct\.exe\.zip$')" ""
-    sleep 0.5
-    expect "nothing started" equal "$(started_names)" ""
+    expect "the refusal shown" logged "message: VeltAuct.exe 파일의 내용이 서명된 배포 목록과 달라"
+    expect "VeltLog.exe installed" installed_from_release VeltLog.exe
+    expect "no archive or temporary file left" no_stray_files
+    expect "programs started" flow_wait_runs "$FLOW_INSTALL" 6
+    expect "programs 1 to 6 started in order" equal "$(started_names)" "$(launch_order_names 6)"
 }
 
 declare -F "case_$case_name" >/dev/null || { echo "no such case: $case_name" >&2; exit 2; }
