@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <random>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "update/update_error.h"
 #include "update/update_test_fixture.h"
@@ -113,6 +117,47 @@ TEST_F(InflateFileTest, MissingArchiveAndReadOnlyTargetAreErrorsThatChangeNothin
     std::filesystem::create_directory(Home() / "Folder.exe");
     EXPECT_THROW(InflateFile("VeltLog.exe.zip", "Folder.exe"), UpdateError);
     EXPECT_THAT(HomeEntries(), ElementsAre("Folder.exe", "VeltLog.exe", "VeltLog.exe.zip"));
+}
+
+TEST_F(InflateFileTest, FullDiskLeavesTheOldFileAndNoTemporaryFile) {
+    WriteHomeFile("VeltLog.exe", oldContent_);
+    WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
+    // A file size limit makes writes past 64 KiB fail as on a full disk (EFBIG).
+    auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit oldLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    rlimit limit = oldLimit;
+    limit.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    EXPECT_THROW(InflateFile("VeltLog.exe.zip", "VeltLog.exe"), UpdateError);
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
+    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
+}
+
+TEST_F(InflateFileTest, ProcessKilledBeforeTheRenameLeavesTheOldFile) {
+    WriteHomeFile("VeltLog.exe", oldContent_);
+    WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed with the whole content written, just before it would replace the file.
+        InflateFile("VeltLog.exe.zip", "VeltLog.exe", [](const std::filesystem::path&) {
+            ::raise(SIGKILL);
+            return true;
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
+    // Only a hidden leftover, which the inventory never lists.
+    const auto entries = HomeEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].rfind(".VeltLog.exe.part-", 0), 0u) << entries[0];
 }
 
 TEST_F(InflateFileTest, VerifySeesTheWholeContentBeforeItReplacesTheFile) {
