@@ -1,6 +1,7 @@
 #include "server/archive_cache.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -19,6 +20,7 @@ namespace velt::server {
 namespace {
 
 constexpr std::size_t kReadChunk = 1 << 20;
+constexpr std::size_t kWriteChunk = 256 << 10;
 // A file changing while it is read is read again, a few times at most.
 constexpr int kReadAttempts = 3;
 
@@ -51,6 +53,48 @@ struct DeflateStream {
     }
     ~DeflateStream() { deflateEnd(&z); }
     z_stream z{};
+};
+
+// Where an archive is written as it is made: an unnamed file in the temporary folder
+// (page cache, written back to disk under memory pressure), else an anonymous memory
+// file. Gone with its last descriptor.
+class ScratchFile {
+public:
+    ScratchFile() {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+        if (!ec) fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0) fd_ = ::memfd_create("velt-archive", MFD_CLOEXEC);
+        if (fd_ < 0) throw std::runtime_error(std::string("no scratch file for an archive: ") + std::strerror(errno));
+    }
+    ~ScratchFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    void Append(const unsigned char* bytes, std::size_t count) {
+        while (count > 0) {
+            const ssize_t written = ::write(fd_, bytes, count);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0)
+                throw std::runtime_error(std::string("cannot write an archive: ") + std::strerror(errno));
+            bytes += written;
+            count -= static_cast<std::size_t>(written);
+            length_ += static_cast<uint64_t>(written);
+        }
+    }
+
+    // The whole file as a region; the scratch file lets go of its descriptor.
+    std::shared_ptr<const FileRegion> Keep() {
+        auto region = std::make_shared<const FileRegion>(fd_, 0, length_);
+        fd_ = -1;
+        return region;
+    }
+
+private:
+    int fd_ = -1;
+    uint64_t length_ = 0;
 };
 
 std::string Hex(const unsigned char* bytes, unsigned length) {
@@ -135,13 +179,9 @@ std::shared_ptr<const Archive> ArchiveCache::Compress(const std::filesystem::pat
         archive->version = VersionOf(before);
         DigestContext digest;
         DeflateStream deflater;
-        auto stream = std::make_shared<std::string>();
-        // Room for the whole stream at once, so it is never moved while it grows; a
-        // file that grows meanwhile makes it grow.
-        const std::size_t bound = std::min<std::size_t>(
-            deflateBound(&deflater.z, static_cast<uLong>(before.st_size)), maxArchiveBytes_ + 1);
-        stream->resize(std::max<std::size_t>(bound, 64));
+        ScratchFile stream;
         std::vector<unsigned char> chunk(kReadChunk);
+        std::vector<unsigned char> output(kWriteChunk);
         bool ended = false;
         bool tooLarge = false;
         while (!ended && !tooLarge) {
@@ -155,28 +195,30 @@ std::shared_ptr<const Archive> ArchiveCache::Compress(const std::filesystem::pat
             deflater.z.next_in = chunk.data();
             deflater.z.avail_in = static_cast<uInt>(got);
             const int flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
+            // Deflate until this input is taken and the output buffer has room left
+            // (or the stream has ended), writing each full buffer out.
             for (;;) {
-                if (deflater.z.total_out == stream->size()) {
-                    if (stream->size() > maxArchiveBytes_) {
-                        tooLarge = true;
-                        break;
-                    }
-                    stream->resize(std::min(stream->size() * 2, maxArchiveBytes_ + 1));
-                }
-                deflater.z.next_out = reinterpret_cast<Bytef*>(stream->data()) + deflater.z.total_out;
-                deflater.z.avail_out = static_cast<uInt>(
-                    std::min<std::size_t>(stream->size() - deflater.z.total_out, 1u << 30));
+                deflater.z.next_out = output.data();
+                deflater.z.avail_out = static_cast<uInt>(output.size());
                 const int result = deflate(&deflater.z, flush);
+                if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                    throw std::runtime_error("deflate failed");
+                const std::size_t produced = output.size() - deflater.z.avail_out;
+                if (deflater.z.total_out > maxArchiveBytes_) {
+                    tooLarge = true;
+                    break;
+                }
+                stream.Append(output.data(), produced);
                 if (result == Z_STREAM_END) {
                     ended = true;
                     break;
                 }
-                if (result != Z_OK && result != Z_BUF_ERROR) throw std::runtime_error("deflate failed");
-                // All input taken with room to spare: deflate wants the next chunk.
-                if (flush == Z_NO_FLUSH && deflater.z.avail_in == 0 && deflater.z.avail_out > 0) break;
+                if (deflater.z.avail_out > 0) {
+                    if (flush == Z_NO_FLUSH) break;  // all input taken: read on
+                    if (produced == 0) throw std::runtime_error("deflate made no progress");
+                }
             }
         }
-        if (!tooLarge && deflater.z.total_out > maxArchiveBytes_) tooLarge = true;
 
         struct stat after {};
         if (::fstat(file.get(), &after) != 0) throw ReadError(path);
@@ -190,8 +232,8 @@ std::shared_ptr<const Archive> ArchiveCache::Compress(const std::filesystem::pat
         if (tooLarge) {
             archive->tooLarge = true;
         } else {
-            stream->resize(deflater.z.total_out);
-            archive->zlib = std::move(stream);
+            archive->size = deflater.z.total_out;
+            archive->zlib = stream.Keep();
         }
         return archive;
     }

@@ -2,6 +2,10 @@
 // zlib stream at the best compression) with the SHA-256 of its content. Requests for
 // the same file at the same time share one compression: the later ones wait for the
 // first. A file whose name, size or last-write time changed is compressed anew.
+//
+// An archive is kept in a scratch file of its own (an unnamed file in the temporary
+// folder, else an anonymous memory file), not in the host's memory: the page cache
+// holds it, and replies send it from there with sendfile.
 #pragma once
 
 #include <atomic>
@@ -16,6 +20,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "server/file_region.h"
+
 namespace velt::server {
 
 // What identifies one version of a file.
@@ -29,7 +35,8 @@ struct Archive {
     FileVersion version;           // the file as it was read
     std::string sha256Hex;         // lowercase hexadecimal SHA-256 of the content
     bool tooLarge = false;         // the stream would exceed the limit; no bytes kept
-    std::shared_ptr<const std::string> zlib;  // the zlib stream (null when tooLarge)
+    uint64_t size = 0;             // the length of the zlib stream
+    std::shared_ptr<const FileRegion> zlib;  // the zlib stream (null when tooLarge)
 };
 
 class ArchiveCache {

@@ -38,7 +38,7 @@ constexpr std::string_view kReadFailed = "배포 파일을 읽을 수 없습니�
 constexpr std::string_view kFolderFailed = "배포 폴더를 읽을 수 없습니다.";
 
 ServiceReply Reply(std::string data) {
-    return ServiceReply{0, std::make_shared<const std::string>(std::move(data)), {}};
+    return ServiceReply{0, std::make_shared<const std::string>(std::move(data)), {}, nullptr};
 }
 
 ServiceReply Failure(const std::string& requestData, std::string_view utf8Message) {
@@ -72,7 +72,7 @@ std::string FileListTimeText(int64_t modifiedNs) {
 }
 
 ReleaseFolder::ReleaseFolder(std::filesystem::path dir, std::size_t maxArchiveBytes)
-    : dir_(std::move(dir)), cache_(maxArchiveBytes) {}
+    : dir_(std::move(dir)), cache_(maxArchiveBytes), signed_(dir_) {}
 
 std::vector<ReleaseFolder::ListedFile> ReleaseFolder::ListFiles() const {
     std::vector<ListedFile> files;
@@ -93,7 +93,7 @@ std::vector<ReleaseFolder::ListedFile> ReleaseFolder::ListFiles() const {
 ServiceReply ReleaseFolder::FileList(const std::string& requestData) {
     if (!ParseRequest(requestData)) return Failure(requestData, kBadRequest);
     try {
-        if (auto signedRelease = LoadSignedRelease(dir_))
+        if (const auto signedRelease = signed_.Get())
             return Reply(BuildReply(requestData, true,
                                     {signedRelease->grid, signedRelease->signatureHex}));
     } catch (const std::exception& error) {
@@ -127,7 +127,7 @@ ServiceReply ReleaseFolder::FileList(const std::string& requestData) {
         }
         rows.push_back({std::to_string(rows.size() + 1), archive->sha256Hex,
                         file.wireName + std::string(kArchiveSuffix),
-                        std::to_string(archive->zlib->size()),
+                        std::to_string(archive->size),
                         FileListTimeText(archive->version.modifiedNs)});
     }
     cache_.Keep(names);
@@ -150,13 +150,13 @@ ServiceReply ReleaseFolder::Download(const std::string& requestData) {
         return Failure(requestData, kNoSuchFile);
 
     try {
-        if (auto signedRelease = LoadSignedRelease(dir_)) {
+        if (const auto signedRelease = signed_.Get()) {
             const release::ReleaseEntry* entry = FindListedArchive(*signedRelease, wanted);
             if (entry == nullptr) return Failure(requestData, kNoSuchFile);
-            auto archive = ReadReadyArchive(dir_, *entry, kMaxBinaryPayload);
-            ServiceReply reply =
-                Reply(ReplyHeader(requestData, true) + BinaryPayloadPrefix(archive->size()));
-            reply.more.push_back(std::move(archive));
+            auto archive = OpenReadyArchive(dir_, *entry, kMaxBinaryPayload);
+            ServiceReply reply = Reply(ReplyHeader(requestData, true) +
+                                       BinaryPayloadPrefix(static_cast<std::size_t>(archive->length())));
+            reply.file = std::move(archive);
             return reply;
         }
     } catch (const std::exception& error) {
@@ -192,11 +192,11 @@ ServiceReply ReleaseFolder::Download(const std::string& requestData) {
     }
     if (archive->tooLarge) return Failure(requestData, kTooLarge);
 
-    // Header and length prefix are made for this reply; the archive bytes are shared
-    // with the cache and go out as they are.
+    // Header and length prefix are made for this reply; the archive goes out from the
+    // cache's file as it is.
     ServiceReply reply =
-        Reply(ReplyHeader(requestData, true) + BinaryPayloadPrefix(archive->zlib->size()));
-    reply.more.push_back(archive->zlib);
+        Reply(ReplyHeader(requestData, true) + BinaryPayloadPrefix(static_cast<std::size_t>(archive->size)));
+    reply.file = archive->zlib;
     return reply;
 }
 

@@ -15,6 +15,7 @@
 #include "server/archive_cache.h"
 #include "server/service_host.h"
 #include "server/service_message.h"
+#include "server/signed_release.h"
 
 namespace velt::server {
 
@@ -50,6 +51,7 @@ public:
 private:
     std::filesystem::path dir_;
     ArchiveCache cache_;
+    SignedReleaseCache signed_;
 };
 
 }  // namespace velt::server

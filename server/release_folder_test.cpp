@@ -37,6 +37,7 @@ std::string DownloadRequest(const std::string& archiveName) {
 std::string Joined(const ServiceReply& reply) {
     std::string all = reply.data ? *reply.data : std::string();
     for (const auto& piece : reply.more) all += *piece;
+    if (reply.file) all += reply.file->Read();
     return all;
 }
 

@@ -4,6 +4,9 @@
 #define ASIO_NO_DEPRECATED 1
 #include <asio.hpp>
 
+#include <sys/sendfile.h>
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <limits>
@@ -32,7 +35,18 @@ std::string PeerText(const tcp::socket& socket) {
     return peer.address().to_string() + ":" + std::to_string(peer.port());
 }
 
+// One turn of sendfile sends at most this much before the session lets the other
+// connections of its thread have a go.
+constexpr std::size_t kSendFileTurn = 4u << 20;
+
 }  // namespace
+
+std::size_t ReplyDataLength(const ServiceReply& reply) {
+    std::size_t total = reply.data ? reply.data->size() : 0;
+    for (const auto& piece : reply.more) total += piece ? piece->size() : 0;
+    if (reply.file) total += static_cast<std::size_t>(reply.file->length());
+    return total;
+}
 
 // What the connections share with the host.
 struct HostCore {
@@ -72,6 +86,9 @@ public:
     ~Session() { --host_.liveConnections; }
 
     void Begin() {
+        // sendfile runs on the descriptor directly and must never block the thread.
+        asio::error_code ignored;
+        socket_.native_non_blocking(true, ignored);
         ArmDeadline();
         Read();
     }
@@ -137,7 +154,7 @@ private:
 
     void Refuse(uint32_t error, std::string_view why) {
         WriteLogLine(FormatHostEvent(peer_, why));
-        Reply(ServiceReply{error, nullptr, {}}, true);
+        Reply(ServiceReply{error, nullptr, {}, nullptr}, true);
     }
 
     void Call() {
@@ -166,31 +183,27 @@ private:
         for (const auto& piece : reply.more)
             if (piece && head.size() < 80) head.append(*piece, 0, 80 - head.size());
         record.replyHead = head;
-        record.replyBytes = ReplyLength(reply);
+        record.replyBytes = ReplyDataLength(reply);
         record.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
         WriteLogLine(FormatCallRecord(record));
     }
 
-    static std::size_t ReplyLength(const ServiceReply& reply) {
-        std::size_t total = reply.data ? reply.data->size() : 0;
-        for (const auto& piece : reply.more) total += piece ? piece->size() : 0;
-        return total;
-    }
-
     // Writes the reply frame: header, data and further pieces as one gathered write,
-    // so large data goes out from where it is held.
+    // so large data goes out from where it is held, then the file region, if any,
+    // straight from the file.
     void Reply(ServiceReply reply, bool closeAfter) {
-        if (ReplyLength(reply) > std::numeric_limits<uint32_t>::max())
-            reply = ServiceReply{tmax::TPESYSTEM, nullptr, {}};
+        if (ReplyDataLength(reply) > std::numeric_limits<uint32_t>::max())
+            reply = ServiceReply{tmax::TPESYSTEM, nullptr, {}, nullptr};
         replyData_ = std::move(reply);
         replyHeader_ = tmax::EncodeReplyHeader(replyData_.error,
-                                               static_cast<uint32_t>(ReplyLength(replyData_)));
+                                               static_cast<uint32_t>(ReplyDataLength(replyData_)));
         outgoing_.clear();
         outgoing_.push_back(asio::buffer(replyHeader_));
         if (replyData_.data && !replyData_.data->empty()) outgoing_.push_back(asio::buffer(*replyData_.data));
         for (const auto& piece : replyData_.more)
             if (piece && !piece->empty()) outgoing_.push_back(asio::buffer(*piece));
         outgoingIndex_ = 0;
+        fileSent_ = 0;
         closeAfterReply_ = closeAfter;
         ArmDeadline();
         WriteSome();
@@ -198,12 +211,14 @@ private:
 
     void WriteSome() {
         // At most a handful of pieces per system call; each piece's front is trimmed
-        // as it goes out.
+        // as it goes out. When more follows this batch the kernel holds back a part-
+        // filled packet (MSG_MORE), so the header does not travel alone.
         std::size_t n = 0;
         for (std::size_t i = outgoingIndex_; i < outgoing_.size() && n < batch_.size(); ++i)
             batch_[n++] = outgoing_[i];
-        socket_.async_write_some(
-            std::span<const asio::const_buffer>(batch_.data(), n),
+        const bool moreFollows = outgoingIndex_ + n < outgoing_.size() || replyData_.file;
+        socket_.async_send(
+            std::span<const asio::const_buffer>(batch_.data(), n), moreFollows ? MSG_MORE : 0,
             [self = shared_from_this()](const asio::error_code& ec, std::size_t written) {
                 if (ec) {
                     self->Close();
@@ -222,11 +237,57 @@ private:
             if (piece.size() == 0) ++outgoingIndex_;
         }
         while (outgoingIndex_ < outgoing_.size() && outgoing_[outgoingIndex_].size() == 0) ++outgoingIndex_;
+        ArmDeadline();  // progress: the idle time runs anew
         if (outgoingIndex_ < outgoing_.size()) {
-            ArmDeadline();  // progress: the idle time runs anew
             WriteSome();
             return;
         }
+        SendFile();
+    }
+
+    // The file region, from the file to the socket inside the kernel: as much as the
+    // socket takes, then again when it is writable.
+    void SendFile() {
+        const FileRegion* file = replyData_.file.get();
+        std::size_t turn = 0;
+        while (file != nullptr && fileSent_ < file->length()) {
+            if (turn >= kSendFileTurn) {
+                // Let the thread's other connections run; carry on from the queue.
+                asio::post(socket_.get_executor(), [self = shared_from_this()] { self->SendFile(); });
+                return;
+            }
+            off_t offset = static_cast<off_t>(file->offset() + fileSent_);
+            const std::size_t want = static_cast<std::size_t>(
+                std::min<uint64_t>(file->length() - fileSent_, kSendFileTurn));
+            const ssize_t sent = ::sendfile(socket_.native_handle(), file->fd(), &offset, want);
+            if (sent > 0) {
+                fileSent_ += static_cast<uint64_t>(sent);
+                turn += static_cast<std::size_t>(sent);
+                continue;
+            }
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (turn > 0) ArmDeadline();
+                socket_.async_wait(tcp::socket::wait_write,
+                                   [self = shared_from_this()](const asio::error_code& ec) {
+                                       if (ec) {
+                                           self->Close();
+                                           return;
+                                       }
+                                       self->SendFile();
+                                   });
+                return;
+            }
+            // The peer went away, or the file ended early: the reply cannot be
+            // completed, so the connection goes.
+            Close();
+            return;
+        }
+        Finish();
+    }
+
+    // The reply is out: next call, or the close after a refusal.
+    void Finish() {
         replyData_ = ServiceReply{};
         outgoing_.clear();
         if (closeAfterReply_) {
@@ -283,6 +344,7 @@ private:
     std::vector<asio::const_buffer> outgoing_;
     std::size_t outgoingIndex_ = 0;
     std::array<asio::const_buffer, 8> batch_;  // the pieces of the write in flight
+    uint64_t fileSent_ = 0;                    // bytes of the file region sent
     bool closeAfterReply_ = false;
 };
 
@@ -293,15 +355,15 @@ ServiceReply HostCore::RunService(const std::string& service, const std::string&
     {
         const std::shared_lock lock(servicesMutex);
         const auto found = services.find(service);
-        if (found == services.end()) return ServiceReply{tmax::TPENOENT, nullptr, {}};
+        if (found == services.end()) return ServiceReply{tmax::TPENOENT, nullptr, {}, nullptr};
         handler = found->second;
     }
     try {
         return handler(data);
     } catch (const std::exception&) {
-        return ServiceReply{tmax::TPESVCERR, nullptr, {}};
+        return ServiceReply{tmax::TPESVCERR, nullptr, {}, nullptr};
     } catch (...) {
-        return ServiceReply{tmax::TPESVCERR, nullptr, {}};
+        return ServiceReply{tmax::TPESVCERR, nullptr, {}, nullptr};
     }
 }
 

@@ -13,15 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "server/file_region.h"
+
 namespace velt::server {
 
 struct ServiceReply {
     uint32_t error = 0;                       // 0, or a call-protocol error number
     std::shared_ptr<const std::string> data;  // reply data (may be null = none)
     // Further reply data sent after data, piece by piece, without being joined: a
-    // large payload held elsewhere (an archive in the cache) goes out uncopied.
+    // large payload held elsewhere goes out uncopied.
     std::vector<std::shared_ptr<const std::string>> more;
+    // The last of the reply data, sent from the file by the kernel (an archive).
+    std::shared_ptr<const FileRegion> file;
 };
+
+// The length of all the reply data: data, more and file.
+std::size_t ReplyDataLength(const ServiceReply& reply);
 
 using ServiceHandler = std::function<ServiceReply(const std::string& requestData)>;
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -35,13 +38,23 @@ protected:
         options.port = 0;
         host_.emplace(options);
         host_->Register("ECHO", [](const std::string& request) {
-            return ServiceReply{0, Bytes("echo:" + request), {}};
+            return ServiceReply{0, Bytes("echo:" + request), {}, nullptr};
         });
         host_->Register("THROWS", [](const std::string&) -> ServiceReply {
             throw std::runtime_error("broken");
         });
         host_->Register("BIG", [big = Bytes(std::string(32 * 1024 * 1024, 'b'))](const std::string&) {
-            return ServiceReply{0, nullptr, {big}};
+            return ServiceReply{0, nullptr, {big}, nullptr};
+        });
+        // "head:", then the region of the file named in the request: "PATH OFFSET LENGTH".
+        host_->Register("FILE", [](const std::string& request) {
+            std::istringstream in(request);
+            std::string path;
+            uint64_t offset = 0, length = 0;
+            in >> path >> offset >> length;
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) throw std::runtime_error("no such file");
+            return ServiceReply{0, Bytes("head:"), {}, std::make_shared<const FileRegion>(fd, offset, length)};
         });
         host_->Start();
     }
@@ -147,6 +160,44 @@ TEST_F(ServiceHostTest, SilentAndStalledConnectionsAreClosedAfterTheIdleTime) {
     for (auto* connection : {silent.get(), half.get(), answered.get()}) EXPECT_TRUE(connection->ClosedByPeer(5s));
     std::this_thread::sleep_for(1500ms);  // the write stalls for the idle time
     EXPECT_FALSE(stalled->ReadReply(5s).has_value());  // cut off before the whole reply
+    ExpectServed();
+}
+
+TEST_F(ServiceHostTest, FileRegionsGoOutWholeAndAShortFileCutsTheConnection) {
+    StartHost();
+    testing::TempFolder folder;
+    // Larger than a socket buffer and a sendfile turn, so the send waits and resumes.
+    std::string content(9 * 1024 * 1024 + 7, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 131 + (i >> 12));
+    const std::string path = folder.Write("archive.zip", content).string();
+
+    struct Case {
+        const char* what;
+        uint64_t offset;
+        uint64_t length;
+    } cases[] = {
+        {"whole file", 0, content.size()},
+        {"a stretch inside", 4097, 5 * 1024 * 1024},
+        {"empty", 100, 0},
+    };
+    auto connection = Connect();  // one connection for all: each reply ends in step
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connection->Send(tmax::EncodeCallFrame(
+            "FILE", path + " " + std::to_string(c.offset) + " " + std::to_string(c.length)));
+        const auto reply = connection->ReadReply();
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->error, 0u);
+        ASSERT_EQ(reply->data.size(), 5 + c.length);
+        EXPECT_TRUE(reply->data.compare(0, 5, "head:") == 0);
+        EXPECT_TRUE(reply->data.compare(5, std::string::npos, content, c.offset, c.length) == 0);
+    }
+
+    // A region past the end of the file: the frame announces more than can be sent, so
+    // the reply is cut off and the connection closed rather than left hanging.
+    auto cut = Connect();
+    cut->Send(tmax::EncodeCallFrame("FILE", path + " 0 " + std::to_string(content.size() + 10)));
+    EXPECT_FALSE(cut->ReadReply(5s).has_value());
     ExpectServed();
 }
 

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -85,18 +87,69 @@ const release::ReleaseEntry* FindListedArchive(const SignedRelease& release,
     return caseBlind;
 }
 
-std::shared_ptr<const std::string> ReadReadyArchive(const std::filesystem::path& dir,
-                                                    const release::ReleaseEntry& entry,
-                                                    std::size_t maxBytes) {
+std::shared_ptr<const FileRegion> OpenReadyArchive(const std::filesystem::path& dir,
+                                                  const release::ReleaseEntry& entry,
+                                                  std::size_t maxBytes) {
     // The list's names are bare (no folder part); the file system spells them in UTF-8.
     const std::string hostName = platform::Cp949ToUtf8(entry.archiveName);
     if (hostName.find('/') != std::string::npos || hostName == "." || hostName == "..")
         throw SignedReleaseError("not a bare archive name: " + hostName);
-    auto archive = std::make_shared<const std::string>(ReadRegularFile(dir / hostName, maxBytes));
-    if (archive->size() != entry.archiveSize)
-        throw SignedReleaseError(hostName + " is " + std::to_string(archive->size()) +
-                                 " bytes, the list says " + std::to_string(entry.archiveSize));
+    const std::filesystem::path path = dir / hostName;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw SignedReleaseError("cannot open " + path.string() + ": " + std::strerror(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw SignedReleaseError(path.string() + " is not a regular file");
+    }
+    const auto size = static_cast<uint64_t>(status.st_size);
+    // The region owns the descriptor from here on.
+    auto archive = std::make_shared<const FileRegion>(fd, 0, size);
+    if (size > maxBytes)
+        throw SignedReleaseError(path.string() + " is larger than " + std::to_string(maxBytes) +
+                                 " bytes");
+    if (size != entry.archiveSize)
+        throw SignedReleaseError(hostName + " is " + std::to_string(size) + " bytes, the list says " +
+                                 std::to_string(entry.archiveSize));
     return archive;
+}
+
+SignedReleaseCache::SignedReleaseCache(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+SignedReleaseCache::Stamp SignedReleaseCache::StampOf(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return Stamp{};
+    return Stamp{true,
+                 status.st_dev,
+                 status.st_ino,
+                 status.st_size,
+                 static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+                 static_cast<int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
+}
+
+std::shared_ptr<const SignedRelease> SignedReleaseCache::Get() {
+    // The time before the stamps: anything written after it has a later time of change.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t nowNs = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    // Stamped before reading: a change made while the files are read shows as a
+    // different stamp next time, and they are read again.
+    const Stamp list = StampOf(dir_ / kListFile);
+    const Stamp signature = StampOf(dir_ / kSignatureFile);
+    {
+        const std::lock_guard lock(mutex_);
+        if (trusted_ && list == list_ && signature == signature_) return release_;
+    }
+    std::shared_ptr<const SignedRelease> release;
+    if (auto loaded = LoadSignedRelease(dir_))
+        release = std::make_shared<const SignedRelease>(std::move(*loaded));
+    constexpr int64_t kStillNs = 1000000000;
+    const std::lock_guard lock(mutex_);
+    trusted_ = std::max(list.changedNs, signature.changedNs) <= nowNs - kStillNs;
+    list_ = list;
+    signature_ = signature;
+    release_ = release;
+    return release;
 }
 
 }  // namespace velt::server

@@ -8,11 +8,14 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 
 #include "release/signed_list.h"
+#include "server/file_region.h"
 
 namespace velt::server {
 
@@ -40,11 +43,45 @@ std::optional<SignedRelease> LoadSignedRelease(const std::filesystem::path& dir)
 const release::ReleaseEntry* FindListedArchive(const SignedRelease& release,
                                                const std::string& wantedName);
 
-// The ready-made archive's bytes. Throws SignedReleaseError when the file is not a
-// regular file of the folder, cannot be read, is larger than maxBytes, or is not the
-// size the list gives.
-std::shared_ptr<const std::string> ReadReadyArchive(const std::filesystem::path& dir,
-                                                    const release::ReleaseEntry& entry,
-                                                    std::size_t maxBytes);
+// The ready-made archive, opened to be sent as it is. Throws SignedReleaseError when
+// the file is not a regular file of the folder, cannot be opened, is larger than
+// maxBytes, or is not the size the list gives.
+std::shared_ptr<const FileRegion> OpenReadyArchive(const std::filesystem::path& dir,
+                                                  const release::ReleaseEntry& entry,
+                                                  std::size_t maxBytes);
+
+// LoadSignedRelease for every request, reading the folder again only when
+// release.grid or release.sig changed since the last load: another file under the
+// name (a new release is published as new files), another size, or another time of
+// last write or change. File times are coarse (a clock tick), so a file changed less
+// than a second before it was loaded is not trusted to show a later change: it is read
+// again until it has been still for that long. A failed load is not kept; the next
+// request tries again.
+class SignedReleaseCache {
+public:
+    explicit SignedReleaseCache(std::filesystem::path dir);
+
+    // Null for a plain folder. Throws SignedReleaseError as LoadSignedRelease does.
+    std::shared_ptr<const SignedRelease> Get();
+
+private:
+    struct Stamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        int64_t modifiedNs = 0;
+        int64_t changedNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp StampOf(const std::filesystem::path& path);
+
+    std::filesystem::path dir_;
+    std::mutex mutex_;
+    bool trusted_ = false;  // the release loaded last may be reused while unchanged
+    Stamp list_;
+    Stamp signature_;
+    std::shared_ptr<const SignedRelease> release_;
+};
 
 }  // namespace velt::server

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "release/publish.h"
 #include "server/release_folder.h"
@@ -28,6 +30,7 @@ std::string ReadAll(const std::filesystem::path& path) {
 std::string Joined(const ServiceReply& reply) {
     std::string all = reply.data ? *reply.data : std::string();
     for (const auto& piece : reply.more) all += *piece;
+    if (reply.file) all += reply.file->Read();
     return all;
 }
 
@@ -108,6 +111,33 @@ TEST_F(SignedReleaseTest, SendsOnlyTheReadyArchivesTheListNames) {
     }
     // The list stays the published one.
     EXPECT_EQ(FileList().fields[0], ReadAll(dir_ / "release.grid"));
+}
+
+TEST_F(SignedReleaseTest, ANewReleaseIsServedWithoutARestart) {
+    // Still for over a second: the host now keeps the loaded list between requests.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const std::string first = FileList().fields.at(0);
+    EXPECT_EQ(FileList().fields.at(0), first);
+
+    // Release 4 of other content, published over the folder the host serves.
+    folder_.Write("program/VeltLog.exe", "log program v3");
+    release::ReleaseRequest request;
+    request.keyFile = keys_.privateKeyPath;
+    request.from = folder_.path() / "program";
+    request.to = dir_;
+    request.releaseNumber = 4;
+    request.now = std::time(nullptr);
+    release::MakeRelease(request);
+
+    const SplitReply list = FileList();
+    ASSERT_EQ(list.status, 'Y');
+    EXPECT_EQ(list.fields.at(0), ReadAll(dir_ / "release.grid"));
+    EXPECT_NE(list.fields.at(0), first);
+    const SplitReply archive = Download("VeltLog.exe.zip");
+    ASSERT_EQ(archive.status, 'Y');
+    service::TKmMessageBinary binary;
+    binary.Decode(archive.fields.at(0));
+    EXPECT_EQ(binary.DataView(), ReadAll(dir_ / "VeltLog.exe.zip"));
 }
 
 TEST_F(SignedReleaseTest, ABrokenSignedReleaseServesNothing) {
