@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -159,6 +160,22 @@ std::shared_ptr<const Archive> ArchiveCache::Get(const std::string& name,
         }
     }
     return archive.get();
+}
+
+std::shared_ptr<const Archive> ArchiveCache::Ready(const std::string& name, const FileVersion& seen) {
+    std::shared_future<std::shared_ptr<const Archive>> archive;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = entries_.find(name);
+        if (found == entries_.end() || !(found->second.version == seen)) return nullptr;
+        archive = found->second.archive;
+    }
+    if (archive.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+    try {
+        return archive.get();
+    } catch (...) {
+        return nullptr;  // a failed compression: the full request tries again
+    }
 }
 
 void ArchiveCache::Keep(const std::set<std::string>& names) {

@@ -50,6 +50,10 @@ public:
     std::shared_ptr<const Archive> Get(const std::string& name, const std::filesystem::path& path,
                                        const FileVersion& seen);
 
+    // The archive of that version when it is made already; null when it is not (never
+    // asked for, still being made, or failed). Never waits and never reads the file.
+    std::shared_ptr<const Archive> Ready(const std::string& name, const FileVersion& seen);
+
     // Drops the archives of files no longer listed.
     void Keep(const std::set<std::string>& names);
 

@@ -91,6 +91,27 @@ std::vector<ReleaseFolder::ListedFile> ReleaseFolder::ListFiles() const {
 }
 
 ServiceReply ReleaseFolder::FileList(const std::string& requestData) {
+    return *FileList(requestData, true);
+}
+
+ServiceReply ReleaseFolder::Download(const std::string& requestData) {
+    return *Download(requestData, true);
+}
+
+std::optional<ServiceReply> ReleaseFolder::QuickFileList(const std::string& requestData) {
+    return FileList(requestData, false);
+}
+
+std::optional<ServiceReply> ReleaseFolder::QuickDownload(const std::string& requestData) {
+    return Download(requestData, false);
+}
+
+std::shared_ptr<const Archive> ReleaseFolder::ArchiveOf(const ListedFile& file, bool mayCompress) {
+    if (mayCompress) return cache_.Get(file.wireName, file.path, file.version);
+    return cache_.Ready(file.wireName, file.version);
+}
+
+std::optional<ServiceReply> ReleaseFolder::FileList(const std::string& requestData, bool mayCompress) {
     if (!ParseRequest(requestData)) return Failure(requestData, kBadRequest);
     try {
         if (const auto signedRelease = signed_.Get())
@@ -115,7 +136,8 @@ ServiceReply ReleaseFolder::FileList(const std::string& requestData) {
         names.insert(file.wireName);
         std::shared_ptr<const Archive> archive;
         try {
-            archive = cache_.Get(file.wireName, file.path, file.version);
+            archive = ArchiveOf(file, mayCompress);
+            if (!archive) return std::nullopt;  // to be made first
         } catch (const std::exception& error) {
             // A file that cannot be read is not offered; the others still are.
             WriteLogLine(FormatHostEvent("-", std::string("file list: ") + error.what()));
@@ -140,7 +162,7 @@ ServiceReply ReleaseFolder::FileList(const std::string& requestData) {
     }
 }
 
-ServiceReply ReleaseFolder::Download(const std::string& requestData) {
+std::optional<ServiceReply> ReleaseFolder::Download(const std::string& requestData, bool mayCompress) {
     const auto request = ParseRequest(requestData);
     if (!request || request->params.size() < 2) return Failure(requestData, kBadRequest);
     const std::string& wanted = request->params[1];
@@ -185,7 +207,8 @@ ServiceReply ReleaseFolder::Download(const std::string& requestData) {
 
     std::shared_ptr<const Archive> archive;
     try {
-        archive = cache_.Get(match->wireName, match->path, match->version);
+        archive = ArchiveOf(*match, mayCompress);
+        if (!archive) return std::nullopt;  // to be made first
     } catch (const std::exception& error) {
         WriteLogLine(FormatHostEvent("-", std::string("download: ") + error.what()));
         return Failure(requestData, kReadFailed);
@@ -201,10 +224,12 @@ ServiceReply ReleaseFolder::Download(const std::string& requestData) {
 }
 
 void RegisterUpdateServices(ServiceHost& host, std::shared_ptr<ReleaseFolder> release) {
-    host.Register(kFileListService,
-                  [release](const std::string& request) { return release->FileList(request); });
-    host.Register(kDownloadService,
-                  [release](const std::string& request) { return release->Download(request); });
+    host.Register(
+        kFileListService, [release](const std::string& request) { return release->FileList(request); },
+        [release](const std::string& request) { return release->QuickFileList(request); });
+    host.Register(
+        kDownloadService, [release](const std::string& request) { return release->Download(request); },
+        [release](const std::string& request) { return release->QuickDownload(request); });
 }
 
 void RegisterUpdateServices(ServiceHost& host, const std::filesystem::path& releaseDir) {

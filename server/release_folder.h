@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
 
     ServiceReply FileList(const std::string& requestData);
     ServiceReply Download(const std::string& requestData);
+    // The same answers when they can be given without compressing a file first (the
+    // archives needed are made already); nothing otherwise.
+    std::optional<ServiceReply> QuickFileList(const std::string& requestData);
+    std::optional<ServiceReply> QuickDownload(const std::string& requestData);
 
     // The regular, non-hidden files of the folder in name order. Symbolic links are
     // passed over, so nothing outside the folder is ever offered, nor is a name that
@@ -49,6 +54,11 @@ public:
     uint64_t CompressionCount() const { return cache_.CompressionCount(); }
 
 private:
+    std::optional<ServiceReply> FileList(const std::string& requestData, bool mayCompress);
+    std::optional<ServiceReply> Download(const std::string& requestData, bool mayCompress);
+    // The file's archive; null when it is not made yet and mayCompress is false.
+    std::shared_ptr<const Archive> ArchiveOf(const ListedFile& file, bool mayCompress);
+
     std::filesystem::path dir_;
     ArchiveCache cache_;
     SignedReleaseCache signed_;

@@ -230,6 +230,36 @@ TEST_F(ReleaseFolderTest, ConcurrentRequestsShareOneCompressionAndAChangedFileIs
     EXPECT_EQ(release.CompressionCount(), 2u);
 }
 
+TEST_F(ReleaseFolderTest, QuickAnswersComeOnlyFromArchivesMadeAlready) {
+    folder_.Write("VeltLog.exe", "log program");
+    ReleaseFolder release(folder_.path());
+    const std::string download = DownloadRequest("VeltLog.exe.zip");
+
+    // Nothing made yet: no quick answer, and nothing read for asking.
+    EXPECT_FALSE(release.QuickFileList(kFileListRequest).has_value());
+    EXPECT_FALSE(release.QuickDownload(download).has_value());
+    EXPECT_EQ(release.CompressionCount(), 0u);
+
+    const std::string full = Joined(release.Download(download));
+    const auto quickDownload = release.QuickDownload(download);
+    ASSERT_TRUE(quickDownload.has_value());
+    EXPECT_EQ(Joined(*quickDownload), full);
+    const auto quickList = release.QuickFileList(kFileListRequest);
+    ASSERT_TRUE(quickList.has_value());
+    EXPECT_EQ(Joined(*quickList), Joined(release.FileList(kFileListRequest)));
+
+    // Answers that need no archive are quick too: a name the folder does not offer.
+    const auto unknown = release.QuickDownload(DownloadRequest("nosuch.exe.zip"));
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_EQ(SplitReplyData(Joined(*unknown)).status, 'N');
+
+    // A changed file has to be made again first.
+    SetLocalWriteTime(folder_.Write("VeltLog.exe", "log program, new"), 2021, 5, 6, 7, 8, 10);
+    EXPECT_FALSE(release.QuickDownload(download).has_value());
+    EXPECT_FALSE(release.QuickFileList(kFileListRequest).has_value());
+    EXPECT_EQ(release.CompressionCount(), 1u);
+}
+
 TEST_F(ReleaseFolderTest, LargeFileOverTheNetworkInflatesToTheOriginal) {
     const std::string original = MixedContent(50 * 1024 * 1024, 3);
     folder_.Write("VeltAuct.exe", original);

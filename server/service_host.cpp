@@ -52,11 +52,19 @@ std::size_t ReplyDataLength(const ServiceReply& reply) {
 struct HostCore {
     explicit HostCore(ServiceHost::Options o) : options(std::move(o)) {}
 
+    struct Service {
+        ServiceHandler handler;
+        QuickHandler quick;
+    };
+
     ServiceHost::Options options;
     std::shared_mutex servicesMutex;
-    std::map<std::string, ServiceHandler, std::less<>> services;
+    std::map<std::string, Service, std::less<>> services;
 
-    std::unique_ptr<asio::io_context> io;
+    // One event loop per network thread, each run by its thread alone: a connection
+    // lives on one loop, so its handlers never run at once and need no strand.
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::size_t nextLoop = 0;  // where the next connection goes (the accepting loop only)
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::steady_timer> acceptRetry;
     std::unique_ptr<asio::thread_pool> servicePool;
@@ -66,24 +74,30 @@ struct HostCore {
     bool running = false;
 
     void Accept();
+    // The reply when the call can be answered at once without waiting: no such
+    // service, or a quick answer. Nothing when it must run on the service pool.
+    std::optional<ServiceReply> TryQuick(const std::string& service, const std::string& data);
     ServiceReply RunService(const std::string& service, const std::string& data);
 };
 
 namespace {
 
-// One connection: reads call frames one after another, runs each call on the service
-// pool and writes its reply. Everything of a session runs on its strand.
+// One connection: reads call frames one after another, answers each at once when its
+// service can (a quick answer) or else on the service pool, and writes the reply.
+// Everything of a session runs on its loop's one thread.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(HostCore& host, tcp::socket socket)
         : host_(host),
           socket_(std::move(socket)),
-          deadline_(socket_.get_executor()),
+          timer_(socket_.get_executor()),
           reader_(host.options.maxRequestData),
           peer_(PeerText(socket_)) {
         ++host_.liveConnections;
     }
     ~Session() { --host_.liveConnections; }
+
+    tcp::socket::executor_type Executor() { return socket_.get_executor(); }
 
     void Begin() {
         // sendfile runs on the descriptor directly and must never block the thread.
@@ -97,23 +111,42 @@ private:
     // A connection must deliver a complete call frame within the idle time after it
     // opened or after its last reply, and a reply being written must make progress
     // within it; otherwise it is closed without a word.
-    void ArmDeadline() {
-        deadline_.expires_after(host_.options.idleTimeout);
-        deadline_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
-            if (ec == asio::error::operation_aborted) return;
-            // The timer may have been moved on after this wait had already fired.
-            if (self->deadline_.expiry() > Clock::now()) return;
-            self->Close();
+    //
+    // Moving the deadline only notes the new time: the one timer wait that is pending
+    // looks at it when it fires and waits on if the deadline has moved, so a call
+    // costs no timer operations of its own.
+    void ArmDeadline() { SetDeadline(Clock::now() + host_.options.idleTimeout); }
+
+    void DisarmDeadline() { deadline_ = Clock::time_point::max(); }
+
+    void SetDeadline(Clock::time_point deadline) {
+        deadline_ = deadline;
+        // A wait that would fire too late is replaced; one that fires early waits on.
+        if (!timerWaiting_ || deadline_ < timer_.expiry()) StartTimer();
+    }
+
+    void StartTimer() {
+        timerWaiting_ = true;
+        const uint64_t generation = ++timerGeneration_;
+        timer_.expires_at(deadline_);
+        timer_.async_wait([self = shared_from_this(), generation](const asio::error_code& ec) {
+            if (generation != self->timerGeneration_) return;  // replaced by a later wait
+            self->timerWaiting_ = false;
+            if (ec || self->closed_ || self->deadline_ == Clock::time_point::max()) return;
+            if (Clock::now() >= self->deadline_) {
+                self->Close();
+                return;
+            }
+            self->StartTimer();
         });
     }
 
-    void DisarmDeadline() { deadline_.cancel(); }
-
     void Close() {
+        closed_ = true;
         asio::error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
-        deadline_.cancel();
+        timer_.cancel();
     }
 
     void Read() {
@@ -163,6 +196,11 @@ private:
         request_ = reader_.TakeData();
         reader_.Reset();
         started_ = Clock::now();
+        if (auto reply = host_.TryQuick(service_, request_)) {
+            Log(*reply);
+            Reply(std::move(*reply), false);
+            return;
+        }
         asio::post(*host_.servicePool, [self = shared_from_this()] {
             ServiceReply reply = self->host_.RunService(self->service_, self->request_);
             asio::post(self->socket_.get_executor(), [self, reply = std::move(reply)]() mutable {
@@ -308,13 +346,8 @@ private:
     void Drain() {
         asio::error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_send, ignored);
-        deadline_.expires_after(std::min<std::chrono::milliseconds>(host_.options.idleTimeout,
-                                                                    std::chrono::seconds(2)));
-        deadline_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
-            if (ec == asio::error::operation_aborted) return;
-            if (self->deadline_.expiry() > Clock::now()) return;
-            self->Close();
-        });
+        SetDeadline(Clock::now() + std::min<std::chrono::milliseconds>(host_.options.idleTimeout,
+                                                                       std::chrono::seconds(2)));
         DrainSome();
     }
 
@@ -331,7 +364,11 @@ private:
 
     HostCore& host_;
     tcp::socket socket_;
-    asio::steady_timer deadline_;
+    asio::steady_timer timer_;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    bool timerWaiting_ = false;
+    uint64_t timerGeneration_ = 0;
+    bool closed_ = false;
     tmax::CallFrameReader reader_;
     std::string peer_;
     std::array<char, 64 * 1024> readBuffer_{};
@@ -350,26 +387,48 @@ private:
 
 }  // namespace
 
+namespace {
+
+ServiceReply Broken() { return ServiceReply{tmax::TPESVCERR, nullptr, {}, nullptr}; }
+
+}  // namespace
+
+std::optional<ServiceReply> HostCore::TryQuick(const std::string& service, const std::string& data) {
+    QuickHandler quick;
+    {
+        const std::shared_lock lock(servicesMutex);
+        const auto found = services.find(service);
+        if (found == services.end()) return ServiceReply{tmax::TPENOENT, nullptr, {}, nullptr};
+        if (!found->second.quick) return std::nullopt;
+        quick = found->second.quick;
+    }
+    try {
+        return quick(data);
+    } catch (...) {
+        return Broken();
+    }
+}
+
 ServiceReply HostCore::RunService(const std::string& service, const std::string& data) {
     ServiceHandler handler;
     {
         const std::shared_lock lock(servicesMutex);
         const auto found = services.find(service);
         if (found == services.end()) return ServiceReply{tmax::TPENOENT, nullptr, {}, nullptr};
-        handler = found->second;
+        handler = found->second.handler;
     }
     try {
         return handler(data);
-    } catch (const std::exception&) {
-        return ServiceReply{tmax::TPESVCERR, nullptr, {}, nullptr};
     } catch (...) {
-        return ServiceReply{tmax::TPESVCERR, nullptr, {}, nullptr};
+        return Broken();
     }
 }
 
 void HostCore::Accept() {
-    acceptor->async_accept(asio::make_strand(*io), [this](const asio::error_code& ec,
-                                                         tcp::socket socket) {
+    // The new connection goes to the next loop in turn.
+    asio::io_context& loop = *loops[nextLoop];
+    nextLoop = (nextLoop + 1) % loops.size();
+    acceptor->async_accept(loop.get_executor(), [this](const asio::error_code& ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
         if (ec) {
             // Out of descriptors or the like: try again shortly rather than spin.
@@ -384,7 +443,9 @@ void HostCore::Accept() {
             asio::error_code ignored;
             socket.close(ignored);
         } else {
-            std::make_shared<Session>(*this, std::move(socket))->Begin();
+            auto session = std::make_shared<Session>(*this, std::move(socket));
+            // Started on its own loop's thread, where all of it runs.
+            asio::post(session->Executor(), [session] { session->Begin(); });
         }
         Accept();
     });
@@ -398,15 +459,17 @@ ServiceHost::ServiceHost(Options options) : impl_(std::make_unique<Impl>(std::mo
 
 ServiceHost::~ServiceHost() { Stop(); }
 
-void ServiceHost::Register(std::string serviceName, ServiceHandler handler) {
+void ServiceHost::Register(std::string serviceName, ServiceHandler handler, QuickHandler quick) {
     const std::unique_lock lock(impl_->servicesMutex);
-    impl_->services[std::move(serviceName)] = std::move(handler);
+    impl_->services[std::move(serviceName)] = HostCore::Service{std::move(handler), std::move(quick)};
 }
 
 void ServiceHost::Start() {
     if (impl_->running) return;
-    auto io = std::make_unique<asio::io_context>();
-    auto acceptor = std::make_unique<tcp::acceptor>(*io);
+    const unsigned threads = std::max(1u, impl_->options.threads);
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    for (unsigned i = 0; i < threads; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+    auto acceptor = std::make_unique<tcp::acceptor>(*loops.front());
     const tcp::endpoint endpoint(asio::ip::make_address(impl_->options.address), impl_->options.port);
     acceptor->open(endpoint.protocol());
     // Lets a restarted host bind while old connections linger in TIME_WAIT; a live
@@ -416,21 +479,26 @@ void ServiceHost::Start() {
     acceptor->listen(asio::socket_base::max_listen_connections);
 
     impl_->port = acceptor->local_endpoint().port();
-    impl_->acceptRetry = std::make_unique<asio::steady_timer>(*io);
+    impl_->acceptRetry = std::make_unique<asio::steady_timer>(*loops.front());
     impl_->acceptor = std::move(acceptor);
-    impl_->io = std::move(io);
-    const unsigned threads = std::max(1u, impl_->options.threads);
+    impl_->loops = std::move(loops);
+    impl_->nextLoop = 0;
     impl_->servicePool = std::make_unique<asio::thread_pool>(threads);
     impl_->Accept();
-    for (unsigned i = 0; i < threads; ++i)
-        impl_->ioThreads.emplace_back([io = impl_->io.get()] { io->run(); });
+    for (auto& loop : impl_->loops) {
+        impl_->ioThreads.emplace_back([io = loop.get()] {
+            // Keeps running while it has no connection yet.
+            auto work = asio::make_work_guard(*io);
+            io->run();
+        });
+    }
     impl_->running = true;
 }
 
 void ServiceHost::Stop() {
     if (!impl_->running) return;
     impl_->running = false;
-    impl_->io->stop();
+    for (auto& loop : impl_->loops) loop->stop();
     for (auto& thread : impl_->ioThreads) thread.join();
     impl_->ioThreads.clear();
     // Calls still running finish; their replies are dropped with the connections.
@@ -438,7 +506,7 @@ void ServiceHost::Stop() {
     impl_->servicePool.reset();
     impl_->acceptRetry.reset();
     impl_->acceptor.reset();
-    impl_->io.reset();  // closes every connection that is left
+    impl_->loops.clear();  // closes every connection that is left
 }
 
 uint16_t ServiceHost::Port() const { return impl_->port; }

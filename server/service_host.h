@@ -1,7 +1,8 @@
 // The service host: accepts call frames over TCP, hands each call's request data to
 // the service registered under its name and sends back the reply frame. Many
-// connections are served at once on a small pool of threads; services run on a pool
-// of their own so a slow service never holds up reading and writing.
+// connections are served at once on a few network threads, each with its own event
+// loop; services that can answer at once do so there, the others run on a pool of
+// their own so a slow service never holds up reading and writing.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,12 +34,18 @@ std::size_t ReplyDataLength(const ServiceReply& reply);
 
 using ServiceHandler = std::function<ServiceReply(const std::string& requestData)>;
 
+// A service's answer when it can give one at once, without waiting on anything (from
+// what it holds ready); nothing when the call needs the full handler, which may take
+// long (reading and compressing a file). A quick handler runs on the connection's own
+// thread and saves the call the trip to the service pool and back.
+using QuickHandler = std::function<std::optional<ServiceReply>(const std::string& requestData)>;
+
 class ServiceHost {
 public:
     struct Options {
         std::string address = "127.0.0.1";
         uint16_t port = 7777;
-        unsigned threads = 4;
+        unsigned threads = 4;  // network threads; the service pool has as many
         std::size_t maxConnections = 1024;  // past this new connections close at once
         std::chrono::milliseconds idleTimeout{30000};
         std::size_t maxRequestData = 1024 * 1024;
@@ -49,7 +57,9 @@ public:
     ServiceHost& operator=(const ServiceHost&) = delete;
 
     // Registers before Start; a second handler under one name replaces the first.
-    void Register(std::string serviceName, ServiceHandler handler);
+    // With a quick handler, each call asks it first and runs the handler only when it
+    // gives nothing.
+    void Register(std::string serviceName, ServiceHandler handler, QuickHandler quick = {});
 
     // Binds and serves on its threads; throws std::system_error when the address is
     // taken or cannot be bound.

@@ -56,6 +56,14 @@ protected:
             if (fd < 0) throw std::runtime_error("no such file");
             return ServiceReply{0, Bytes("head:"), {}, std::make_shared<const FileRegion>(fd, offset, length)};
         });
+        // Answers "q" at once; anything else goes to the full handler.
+        host_->Register(
+            "QUICK", [](const std::string& request) { return ServiceReply{0, Bytes("full:" + request), {}, nullptr}; },
+            [](const std::string& request) -> std::optional<ServiceReply> {
+                if (request == "throw") throw std::runtime_error("broken");
+                if (request != "q") return std::nullopt;
+                return ServiceReply{0, Bytes("quick:" + request), {}, nullptr};
+            });
         host_->Start();
     }
 
@@ -140,6 +148,29 @@ TEST_F(ServiceHostTest, CallsInSequenceOnOneConnection) {
     const auto fourth = connection->ReadReply();
     ASSERT_TRUE(fourth.has_value());
     EXPECT_EQ(fourth->data, "echo:four");
+}
+
+TEST_F(ServiceHostTest, AQuickAnswerIsUsedWhenGivenAndTheFullHandlerOtherwise) {
+    StartHost();
+    auto connection = Connect();
+    struct Case {
+        const char* request;
+        uint32_t error;
+        const char* data;
+    } cases[] = {
+        {"q", 0, "quick:q"},
+        {"x", 0, "full:x"},
+        {"throw", tmax::TPESVCERR, ""},
+        {"q", 0, "quick:q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        connection->Send(tmax::EncodeCallFrame("QUICK", c.request));
+        const auto reply = connection->ReadReply();
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->error, c.error);
+        EXPECT_EQ(reply->data, c.data);
+    }
 }
 
 TEST_F(ServiceHostTest, SilentAndStalledConnectionsAreClosedAfterTheIdleTime) {
