@@ -1,16 +1,47 @@
 // VeltControl: the launcher and updater. No command line; everything it needs comes
 // from the settings files on drive C: and from VELT_ROOT, VELT_UNATTENDED and
 // VELT_SNAPSHOT in the environment.
+#include <cstdio>
+#include <string_view>
+
 #include <QApplication>
 
 #include "app/window_form.h"
 
-int main(int, char** argv) {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: VeltControl\n"
+    "       VeltControl --help | --version\n"
+    "\n"
+    "Brings the suite's programs in C:\\Kelm\\bin\\au up to date from the update server\n"
+    "and starts them. Drive C: is the folder VELT_ROOT (default ~/.local/share/velt/C).\n"
+    "See VeltControl(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // No command line of its own; --help and --version answer without a display.
+    if (argc > 1) {
+        const std::string_view arg = argv[1];
+        if (argc == 2 && (arg == "--help" || arg == "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argc == 2 && arg == "--version") {
+            std::puts("VeltControl " VELT_VERSION);
+            return 0;
+        }
+        std::fprintf(stderr, "VeltControl: unknown argument %s\n\n%s", argv[1], kUsage);
+        return 2;
+    }
     // Qt is given no arguments of ours to interpret: the program reads none.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("VeltControl"));
+    // Ties the window to veltcontrol.desktop and its icon on Wayland desktops.
+    QGuiApplication::setDesktopFileName(QStringLiteral("veltcontrol"));
 
     const velt::app::WindowOptions options = velt::app::WindowOptionsFromEnvironment();
     velt::app::TVeltControlF1 window(options);

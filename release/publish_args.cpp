@@ -20,7 +20,7 @@ const char* const kPublishUsage =
     "      (NAME.zip), the file list release.grid and its signature release.sig.\n"
     "      N is the release number: a whole number above RELEASE's previous release.\n"
     "      The file list expires after D days (1 to 3650, default 30).\n"
-    "  velt-publish --help\n"
+    "  velt-publish --help | --version\n"
     "\n"
     "exit status: 0 done, 1 refused or failed, 2 bad arguments\n";
 
@@ -71,6 +71,10 @@ PublishCommand ParsePublishArgs(const std::vector<std::string>& args) {
     if (command == "--help" || command == "-h" || command == "help") {
         if (args.size() > 1) throw UsageError("--help takes no arguments");
         return HelpCommand{};
+    }
+    if (command == "--version") {
+        if (args.size() > 1) throw UsageError("--version takes no arguments");
+        return VersionCommand{};
     }
     if (command == "keygen") {
         Options options = ParseOptions(args, {"--out"});

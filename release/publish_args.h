@@ -18,6 +18,8 @@ public:
 
 struct HelpCommand {};
 
+struct VersionCommand {};
+
 struct KeygenCommand {
     std::filesystem::path outDir;
 };
@@ -30,7 +32,7 @@ struct ReleaseCommand {
     int validDays = 30;
 };
 
-using PublishCommand = std::variant<HelpCommand, KeygenCommand, ReleaseCommand>;
+using PublishCommand = std::variant<HelpCommand, VersionCommand, KeygenCommand, ReleaseCommand>;
 
 // The arguments after the program name. Options take their value as the next
 // argument or after "=". Throws UsageError.

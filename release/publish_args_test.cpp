@@ -28,6 +28,7 @@ TEST(PublishArgsTest, ReadsBothCommandsWithEitherOptionForm) {
               30);
     EXPECT_EQ(std::get<KeygenCommand>(ParsePublishArgs({"keygen", "--out", "d"})).outDir, "d");
     EXPECT_TRUE(std::holds_alternative<HelpCommand>(ParsePublishArgs({"--help"})));
+    EXPECT_TRUE(std::holds_alternative<VersionCommand>(ParsePublishArgs({"--version"})));
 }
 
 TEST(PublishArgsTest, RejectsBadCommandLines) {
@@ -41,6 +42,7 @@ TEST(PublishArgsTest, RejectsBadCommandLines) {
         {},
         {"publish"},
         {"--help", "extra"},
+        {"--version", "extra"},
         {"keygen"},
         {"keygen", "--out"},
         {"keygen", "--out", ""},

@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
             std::cout << kPublishUsage;
             return 0;
         }
+        if (std::holds_alternative<VersionCommand>(command)) {
+            std::cout << "velt-publish " VELT_VERSION "\n";
+            return 0;
+        }
         if (auto* keygen = std::get_if<KeygenCommand>(&command)) return RunKeygen(*keygen);
         return RunRelease(std::get<ReleaseCommand>(command));
     } catch (const PublishError& e) {

@@ -1,6 +1,12 @@
 #include "server/call_log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
@@ -25,6 +31,14 @@ std::string TimeStamp() {
     return text;
 }
 
+std::atomic<LogTarget> logTarget{LogTarget::Stream};
+
+// The start of a line: its time for a stream, its priority for the journal.
+std::string LineStart(int priority) {
+    if (logTarget.load() == LogTarget::Journal) return LogPriorityPrefix(priority);
+    return TimeStamp() + " ";
+}
+
 // CP949 text as readable UTF-8; bytes that could upset a terminal or a log reader
 // are written as \xHH.
 std::string Printable(std::string_view cp949) {
@@ -45,7 +59,7 @@ std::string Printable(std::string_view cp949) {
 }  // namespace
 
 std::string FormatCallRecord(const CallRecord& record) {
-    std::string line = TimeStamp() + " " + record.peer + " " + Printable(record.service) + " ";
+    std::string line = LineStart(kLogInfo) + record.peer + " " + Printable(record.service) + " ";
     if (const auto request = ParseRequest(record.request)) {
         line.push_back('[');
         for (std::size_t i = 0; i < request->params.size(); ++i) {
@@ -67,7 +81,7 @@ std::string FormatCallRecord(const CallRecord& record) {
 }
 
 std::string FormatHostEvent(std::string_view peer, std::string_view text) {
-    return TimeStamp() + " " + std::string(peer) + " " + std::string(text);
+    return LineStart(kLogWarning) + std::string(peer) + " " + std::string(text);
 }
 
 void WriteLogLine(const std::string& line) {
@@ -75,6 +89,33 @@ void WriteLogLine(const std::string& line) {
     const std::lock_guard lock(mutex);
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
+}
+
+LogTarget DetectLogTarget() {
+    const char* stream = std::getenv("JOURNAL_STREAM");
+    if (stream == nullptr) return LogTarget::Stream;
+    const std::string_view text = stream;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return LogTarget::Stream;
+    unsigned long long device = 0, inode = 0;
+    const auto devEnd = text.data() + colon;
+    const auto [devStop, devError] = std::from_chars(text.data(), devEnd, device);
+    const auto [inoStop, inoError] = std::from_chars(devEnd + 1, text.data() + text.size(), inode);
+    if (devError != std::errc() || devStop != devEnd || inoError != std::errc() ||
+        inoStop != text.data() + text.size())
+        return LogTarget::Stream;
+    // The variable is inherited by children whose standard error went elsewhere: it
+    // counts only when it names the very stream standard error is.
+    struct stat status {};
+    if (::fstat(STDERR_FILENO, &status) != 0) return LogTarget::Stream;
+    return status.st_dev == device && status.st_ino == inode ? LogTarget::Journal : LogTarget::Stream;
+}
+
+void SetLogTarget(LogTarget target) { logTarget.store(target); }
+
+std::string LogPriorityPrefix(int priority) {
+    if (logTarget.load() != LogTarget::Journal) return {};
+    return "<" + std::to_string(priority) + ">";
 }
 
 }  // namespace velt::server

@@ -31,4 +31,26 @@ std::string FormatHostEvent(std::string_view peer, std::string_view text);
 // Writes the line and a line feed to standard error in one piece.
 void WriteLogLine(const std::string& line);
 
+// Where the lines go. On a terminal or into a file each line carries its local time.
+// The systemd journal stamps every line itself and reads a syslog priority from a
+// "<N>" at the start of a line: there a line begins with that instead of the time.
+enum class LogTarget { Stream, Journal };
+
+// Journal when standard error is the journal's stream, which systemd names in
+// JOURNAL_STREAM as "DEVICE:INODE"; Stream otherwise.
+LogTarget DetectLogTarget();
+
+// For the whole process; Stream until set.
+void SetLogTarget(LogTarget target);
+
+// Syslog priorities of the lines: service calls are info, refusals and unreadable
+// files warnings, failures that stop the server errors.
+inline constexpr int kLogError = 3;
+inline constexpr int kLogWarning = 4;
+inline constexpr int kLogInfo = 6;
+
+// "<N>" for the journal, nothing for a stream: the start of a line of the program's
+// own that carries no time.
+std::string LogPriorityPrefix(int priority);
+
 }  // namespace velt::server

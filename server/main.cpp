@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "server/call_log.h"
 #include "server/service_host.h"
 
 namespace {
@@ -22,6 +23,7 @@ constexpr int kExitFailure = 2;
 constexpr char kUsage[] =
     "usage: velt-update-server --release DIR [--listen ADDR:PORT] [--threads N]\n"
     "                          [--max-connections N]\n"
+    "       velt-update-server --help | --version\n"
     "\n"
     "Serves the files of the release folder DIR to the launchers: the file list\n"
     "(OMAN0307R6) and the download of one file as a zlib stream (OMAN0307R5).\n"
@@ -31,6 +33,7 @@ constexpr char kUsage[] =
     "  --threads N            network threads (default 4)\n"
     "  --max-connections N    connections served at once; more are closed (default 1024)\n"
     "  --help                 this text\n"
+    "  --version              the program's version\n"
     "\n"
     "Stops cleanly on SIGINT or SIGTERM. Exit status 2 on a usage error, an unreadable\n"
     "release folder or an address that cannot be bound.\n";
@@ -43,19 +46,25 @@ std::optional<unsigned long> ParseCount(std::string_view text) {
 }
 
 int Fail(const std::string& message) {
-    std::cerr << "velt-update-server: " << message << "\n";
+    std::cerr << velt::server::LogPriorityPrefix(velt::server::kLogError) << "velt-update-server: "
+              << message << "\n";
     return kExitFailure;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    velt::server::SetLogTarget(velt::server::DetectLogTarget());
     velt::server::ServiceHost::Options options;
     std::optional<std::filesystem::path> release;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "velt-update-server " VELT_VERSION "\n";
             return 0;
         }
         if (i + 1 >= argc) return Fail("missing value after " + std::string(arg) + "\n\n" + kUsage);
@@ -107,14 +116,15 @@ int main(int argc, char** argv) {
         return Fail("cannot listen on " + options.address + ":" + std::to_string(options.port) + ": " +
                     error.what());
     }
-    std::cerr << "velt-update-server: serving " << release->string() << " on " << options.address << ":"
-              << host.Port() << std::endl;
+    std::cerr << velt::server::LogPriorityPrefix(velt::server::kLogInfo)
+              << "velt-update-server: serving " << release->string() << " on " << options.address
+              << ":" << host.Port() << std::endl;
 
     int received = 0;
     while (sigwait(&stopSignals, &received) != 0) {
     }
-    std::cerr << "velt-update-server: stopping (" << (received == SIGINT ? "SIGINT" : "SIGTERM") << ")"
-              << std::endl;
+    std::cerr << velt::server::LogPriorityPrefix(velt::server::kLogInfo) << "velt-update-server: stopping ("
+              << (received == SIGINT ? "SIGINT" : "SIGTERM") << ")" << std::endl;
     host.Stop();
     return 0;
 }

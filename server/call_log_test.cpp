@@ -1,0 +1,81 @@
+#include "server/call_log.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace velt::server {
+namespace {
+
+// Each case starts from a stream target and no JOURNAL_STREAM, and leaves them so.
+class LogTargetTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+
+    static void Reset() {
+        SetLogTarget(LogTarget::Stream);
+        ::unsetenv("JOURNAL_STREAM");
+    }
+
+    // "DEVICE:INODE" of this process's standard error, as systemd would write it.
+    static std::string StderrStream() {
+        struct stat status {};
+        EXPECT_EQ(::fstat(STDERR_FILENO, &status), 0);
+        return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    }
+};
+
+TEST_F(LogTargetTest, JournalOnlyWhenTheVariableNamesStandardError) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> journalStream;
+        LogTarget expected;
+    };
+    const std::string own = StderrStream();
+    const std::string device = own.substr(0, own.find(':'));
+    const Case cases[] = {
+        {"not set", std::nullopt, LogTarget::Stream},
+        {"standard error itself", own, LogTarget::Journal},
+        {"another inode (inherited from a parent)", device + ":1", LogTarget::Stream},
+        {"no colon", "12345", LogTarget::Stream},
+        {"not numbers", "abc:def", LogTarget::Stream},
+        {"trailing bytes", own + "x", LogTarget::Stream},
+        {"empty", "", LogTarget::Stream},
+    };
+    for (const Case& c : cases) {
+        if (c.journalStream)
+            ::setenv("JOURNAL_STREAM", c.journalStream->c_str(), 1);
+        else
+            ::unsetenv("JOURNAL_STREAM");
+        EXPECT_EQ(DetectLogTarget(), c.expected) << c.what;
+    }
+}
+
+TEST_F(LogTargetTest, StreamLinesStartWithTheTimeJournalLinesWithThePriority) {
+    CallRecord record;
+    record.peer = "127.0.0.1:40122";
+    record.service = "OMAN0307R6";
+    record.request = "not a service message";
+    record.replyBytes = 12;
+
+    const std::regex time("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ");
+    EXPECT_TRUE(std::regex_search(FormatCallRecord(record), time)) << FormatCallRecord(record);
+    EXPECT_TRUE(std::regex_search(FormatHostEvent("-", "refused"), time));
+    EXPECT_EQ(LogPriorityPrefix(kLogError), "");
+
+    SetLogTarget(LogTarget::Journal);
+    EXPECT_EQ(FormatCallRecord(record), "<6>127.0.0.1:40122 OMAN0307R6 - - e=0 12 bytes 0 ms");
+    EXPECT_EQ(FormatHostEvent("127.0.0.1:40122", "refused: not a call frame"),
+              "<4>127.0.0.1:40122 refused: not a call frame");
+    EXPECT_EQ(LogPriorityPrefix(kLogError), "<3>");
+}
+
+}  // namespace
+}  // namespace velt::server
