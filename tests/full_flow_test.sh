@@ -68,12 +68,13 @@ declare -A release_date=(
 )
 programs=$FLOW_WORK/programs
 
+# make_release [TRUST]: see flow_publish_release.
 make_release() {
     local name
     for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
         flow_make_program "$name" 2024.03 "${release_date[$name]}" "$programs"
     done
-    flow_publish_release "$programs"
+    flow_publish_release "$programs" 1 "${1:-key}"
 }
 
 # Keeps a copy of the install folder's program files to compare with later.
@@ -165,7 +166,8 @@ case_up_to_date() {
     expect "second run exit status 0" equal "$FLOW_STATUS" 0
     expect "no download shown" eval '! logged "FILE DOWN LOAD ..."'
     expect "no download asked of the server" \
-        eval '! tail -n +$((server_lines + 1)) "$FLOW_SERVER_LOG" | grep -q OMAN0307R5'
+        awk -v from="$server_lines" 'NR > from && /OMAN0307R5/ { asked = 1 } END { exit asked }' \
+        "$FLOW_SERVER_LOG"
     stamps_after=$(cd "$FLOW_INSTALL" && stat -c '%n %Y %Z %s' "${FLOW_UPDATED_PROGRAMS[@]}")
     expect "installed files untouched" equal "$stamps_after" "$stamps_before"
     expect "programs started again" flow_wait_runs "$FLOW_INSTALL" 12
@@ -272,8 +274,31 @@ flip_byte() {
         | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
 }
 
+# A launcher that takes unsigned lists, as the first version did: the archive that does
+# not inflate ends the run, and the program it was to replace stays as it was.
 case_corrupt_archive() {
     flow_signed_releases || skip "a plain release folder has no ready-made archives to corrupt"
+    flow_layout_drive --office 5512 --old "VeltAuct.exe VeltLog.exe"
+    make_release unsigned
+    save_install_folder
+    flip_byte "$FLOW_RELEASE/VeltAuct.exe.zip"
+    flow_start_server
+    flow_run_launcher
+    expect "exit status 1" equal "$FLOW_STATUS" 1
+    expect "VeltAuct.exe unchanged" unchanged_since_saved VeltAuct.exe
+    expect "VeltLog.exe, after the failed file, unchanged" unchanged_since_saved VeltLog.exe
+    # The run ends at the failed inflation, before the archive would be deleted; no
+    # half-inflated file may be left beside it.
+    expect "no temporary file left" equal "$(stray_files | grep -v '^VeltAuct\.exe\.zip$')" ""
+    sleep 0.5
+    expect "nothing started" equal "$(started_names)" ""
+}
+
+# A launcher with the publisher's key: the signed list vouches for no such content, so
+# the file is not installed, a message box names it, and the other files and the start
+# of the suite go on.
+case_corrupt_archive_signed() {
+    flow_signed_releases || skip "signed releases need velt-publish"
     flow_layout_drive --office 5512 --old "VeltAuct.exe VeltLog.exe"
     make_release
     save_install_folder
@@ -281,8 +306,6 @@ case_corrupt_archive() {
     flow_start_server
     flow_run_launcher
     expect "exit status 0" equal "$FLOW_STATUS" 0
-    # The signed list vouches for no such content: the file is not installed, a message
-    # box names it, and the other files and the start of the suite go on.
     expect "VeltAuct.exe unchanged" unchanged_since_saved VeltAuct.exe
     expect "the refusal shown" logged "message: VeltAuct.exe 파일의 내용이 서명된 배포 목록과 달라"
     expect "VeltLog.exe installed" installed_from_release VeltLog.exe

@@ -134,13 +134,15 @@ flow_stamp_version() {
     cp "$stamped" "$to"
 }
 
-# flow_publish_release SOURCE_DIR [NUMBER]
+# flow_publish_release SOURCE_DIR [NUMBER] [TRUST]
 # Makes the release the server is to serve from the program files in SOURCE_DIR and
-# tells the launcher how to trust it. Signed: a key pair made once per sandbox, the
-# public key in [security] public_key, and a release numbered NUMBER (default 1).
-# Unsigned: the folder itself, and [security] allow_unsigned=1.
+# tells the launcher how to trust it. Signed: a key pair made once per sandbox, a
+# release numbered NUMBER (default 1) with ready-made archives, and the public key in
+# [security] public_key, unless TRUST is "unsigned": then the launcher gets no key and
+# [security] allow_unsigned=1, and takes the list as it comes, as the first version did.
+# Without velt-publish: the folder itself, and allow_unsigned=1.
 flow_publish_release() {
-    local source=$1 number=${2:-1}
+    local source=$1 number=${2:-1} trust=${3:-key}
     local settings=$FLOW_KELM_BIN/VeltControl.ini
     if flow_signed_releases; then
         if [ ! -s "$FLOW_KEYS/release.pub" ]; then
@@ -150,8 +152,13 @@ flow_publish_release() {
         "$FLOW_BIN/velt-publish" release --key "$FLOW_KEYS/release.key" --from "$source" \
             --to "$FLOW_RELEASE" --number "$number" >"$FLOW_WORK/publish.log" 2>&1 \
             || flow_die "velt-publish release failed: $(cat "$FLOW_WORK/publish.log")"
-        flow_append_ini "$settings" "[security]
+        if [ "$trust" = unsigned ]; then
+            flow_append_ini "$settings" "[security]
+allow_unsigned=1"
+        else
+            flow_append_ini "$settings" "[security]
 public_key=$(tr -d ' \r\n' <"$FLOW_KEYS/release.pub")"
+        fi
     else
         rm -rf "$FLOW_RELEASE"
         cp -a "$source" "$FLOW_RELEASE"
