@@ -175,8 +175,12 @@ flow_append_ini() {
 }
 
 # Starts velt-update-server on FLOW_ADDR:7777 serving FLOW_RELEASE and waits until it
-# takes connections.
+# takes connections. Another program already listening there is an error, so that the
+# launcher is never pointed at a server that is not this one.
 flow_start_server() {
+    if flow_listening; then
+        flow_die "$FLOW_ADDR:$FLOW_PORT is taken by another program"
+    fi
     "$FLOW_BIN/velt-update-server" --listen "$FLOW_ADDR:$FLOW_PORT" --release "$FLOW_RELEASE" \
         >"$FLOW_SERVER_LOG" 2>&1 </dev/null &
     FLOW_SERVER_PID=$!
@@ -186,10 +190,14 @@ flow_start_server() {
             FLOW_SERVER_PID=
             flow_die "velt-update-server did not start: $(cat "$FLOW_SERVER_LOG")"
         fi
-        (exec 3<>"/dev/tcp/$FLOW_ADDR/$FLOW_PORT") 2>/dev/null && return 0
+        flow_listening && return 0
         sleep 0.05
     done
     flow_die "velt-update-server is not listening on $FLOW_ADDR:$FLOW_PORT"
+}
+
+flow_listening() {
+    (exec 3<>"/dev/tcp/$FLOW_ADDR/$FLOW_PORT") 2>/dev/null
 }
 
 flow_stop_server() {
