@@ -89,6 +89,10 @@ TEST_F(KmProgressBarTest, ShowPaintsAtOnceAndHideStopsTheAnimation) {
     panel.Image()->installEventFilter(&counter);
     panel.ShowBusy();  // no event loop in between
     EXPECT_GE(counter.paints, 1);
+    const QImage picture = window.grab(panel.geometry()).toImage();
+    picture.save(VELT_PICTURE_DIR "/busy_panel.png");
+    EXPECT_EQ(picture.size(), QSize(200, 64));
+    EXPECT_EQ(picture.pixelColor(70, 40), QColor(Qt::white));  // the slot between two computers
     EXPECT_TRUE(panel.isVisible());
     EXPECT_TRUE(panel.Animate()->isVisible());
     EXPECT_TRUE(panel.Animate()->Active());
