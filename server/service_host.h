@@ -26,7 +26,7 @@ struct ServiceReply {
     // large payload held elsewhere goes out uncopied.
     std::vector<std::shared_ptr<const std::string>> more;
     // The last of the reply data, sent from the file by the kernel (an archive).
-    std::shared_ptr<const FileRegion> file;
+    std::shared_ptr<const FileRegion> file = nullptr;
 };
 
 // The length of all the reply data: data, more and file.
