@@ -315,6 +315,8 @@ void TVeltControlF1::showEvent(QShowEvent* event) {
 }
 
 void TVeltControlF1::closeEvent(QCloseEvent* event) {
+    // A run still waiting to start must not start in a closed window.
+    Timer1->stop();
     if (!closing_ && !options_.snapshotPath.empty()) {
         closing_ = true;
         ShowData();

@@ -133,6 +133,16 @@ TEST_F(WindowProfile, MissingInstallFolderKeepsTheProfilePanel) {
     EXPECT_EQ(w.ExitStatus(), 1);
 }
 
+TEST_F(WindowProfile, ClosingBeforeTheTimerFiresStartsNoRun) {
+    TVeltControlF1& w = MakeWindow();
+    w.FormShow();
+    ASSERT_TRUE(w.Timer1->isActive());
+    w.close();
+    EXPECT_FALSE(w.Timer1->isActive());
+    QTest::qWait(150);
+    EXPECT_EQ(suiteCalls, std::vector<std::string>{"stop"});
+}
+
 TEST_F(WindowProfile, OfficeCodeFromTheInstallFolderSettings) {
     WriteIni("Kelm/bin/au/ux.ini", "[기본정보]\nuser_samuso_cd= 5512 \n");
     TVeltControlF1& w = MakeWindow();

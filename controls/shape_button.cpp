@@ -166,8 +166,9 @@ void TShapeButton::SetGradientColor2(TColor color) {
 }
 
 void TShapeButton::SetGraphic(const QPixmap* graphic) {
-    if (graphic_ == graphic) return;
-    graphic_ = graphic;
+    const QPixmap next = graphic ? *graphic : QPixmap();
+    if (next.cacheKey() == graphic_.cacheKey()) return;
+    graphic_ = next;
     update();
 }
 
@@ -296,7 +297,7 @@ void TShapeButton::Paint(QPainter& painter) {
     else
         painter.drawRect(OutlinePath(r));
 
-    if (graphic_) painter.drawPixmap(penWidth / 2, penWidth / 2, *graphic_);
+    if (!graphic_.isNull()) painter.drawPixmap(penWidth / 2, penWidth / 2, graphic_);
 
     if (!caption_.isEmpty()) {
         painter.setFont(font());

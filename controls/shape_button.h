@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -15,7 +16,6 @@
 #include "controls/vcl_types.h"
 
 class QPainter;
-class QPixmap;
 
 namespace velt::controls {
 
@@ -85,9 +85,10 @@ public:
     TColor GradientColor2() const { return gradientColor2_; }
     void SetGradientColor2(TColor color);
 
-    // A picture drawn at its own size in the top-left corner. Not owned and not
-    // watched: its owner must set none before destroying it.
-    const QPixmap* Graphic() const { return graphic_; }
+    // A picture drawn at its own size in the top-left corner, or none. The button
+    // keeps its own (shared, copy-on-write) reference to the picture, so the caller
+    // may destroy its pixmap at any time.
+    const QPixmap* Graphic() const { return graphic_.isNull() ? nullptr : &graphic_; }
     void SetGraphic(const QPixmap* graphic);
 
     // Frame always drawn (True) or only while a mouse button is held (False).
@@ -155,7 +156,7 @@ private:
     TColor fontColor_ = clWindowText;
     TCursor savedScreenCursor_ = crDefault;
     bool keepFrame_ = false;
-    const QPixmap* graphic_ = nullptr;
+    QPixmap graphic_;
     TTextLayout textLayout_ = TTextLayout::tlCenter;
     TAlignment alignment_ = TAlignment::taCenter;
     bool enabled_ = true;

@@ -242,19 +242,23 @@ TEST(ShapeButtonPaint, ChangeGradientPaintsPlainReversedGradientWithoutStrip) {
     EXPECT_EQ(GreyAt(Render(b), 47, 10), 255);
 }
 
-TEST(ShapeButtonPaint, GraphicAtTheTopLeftUnderTheCaption) {
+TEST(ShapeButtonPaint, GraphicAtTheTopLeftOutlivesItsOwner) {
     TShapeButton b;
     b.resize(40, 30);
     b.SetPenWidth(2);
-    QPixmap picture(5, 4);
-    picture.fill(Qt::blue);
-    b.SetGraphic(&picture);
+    {
+        QPixmap picture(5, 4);
+        picture.fill(Qt::blue);
+        b.SetGraphic(&picture);
+    }  // the caller's picture is gone; the button's is not
     const QImage image = Render(b);
     EXPECT_EQ(image.pixel(1, 1), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(5, 4), qRgb(0, 0, 255));
     EXPECT_TRUE(Untouched(image, 6, 4));
     EXPECT_TRUE(Untouched(image, 0, 0));
     b.SetGraphic(nullptr);
+    EXPECT_EQ(b.Graphic(), nullptr);
+    EXPECT_TRUE(Untouched(Render(b), 1, 1));
 }
 
 class CaptionTest : public ::testing::Test {
