@@ -2,6 +2,7 @@
 // the launchers over the call protocol.
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <charconv>
 #include <cstdio>
@@ -43,6 +44,24 @@ std::optional<unsigned long> ParseCount(std::string_view text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
     return value;
+}
+
+// Every connection holds a descriptor. Raises the soft limit on open files as far as
+// the hard limit allows and, when that is still too few, serves fewer connections, so
+// that one past the limit is closed at once rather than left waiting in the listen
+// queue for a descriptor. Returns the connection limit that fits.
+std::size_t FitConnectionsToOpenFiles(std::size_t wanted, unsigned threads) {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return wanted;
+    if (files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        ::getrlimit(RLIMIT_NOFILE, &files);
+    }
+    // The host's own: standard streams, listener, a few per network thread, archives.
+    const rlim_t reserve = 64 + 4 * static_cast<rlim_t>(threads);
+    if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= wanted + reserve) return wanted;
+    return files.rlim_cur > reserve + 1 ? static_cast<std::size_t>(files.rlim_cur - reserve) : 1;
 }
 
 int Fail(const std::string& message) {
@@ -107,6 +126,13 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    if (const std::size_t fits = FitConnectionsToOpenFiles(options.maxConnections, options.threads);
+        fits < options.maxConnections) {
+        std::cerr << velt::server::LogPriorityPrefix(velt::server::kLogInfo) << "velt-update-server: "
+                  << fits << " connections at most: the limit on open files allows no more" << std::endl;
+        options.maxConnections = fits;
+    }
 
     velt::server::ServiceHost host(options);
     velt::server::RegisterUpdateServices(host, *release);
