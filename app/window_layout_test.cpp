@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/window_file_grid.h"
+#include "app/window_icon.h"
 #include "app/window_test_support.h"
 #include "controls/km_panel.h"
 #include "controls/shape_button.h"
@@ -193,6 +194,7 @@ TEST_F(WindowLayout, PictureWithTheProfilePanel) {
     const QImage picture = w.grab().toImage();
     ASSERT_EQ(picture.size(), QSize(665, 375));
     picture.save(VELT_PICTURE_DIR "/window_layout.png");
+    WindowIconImage(48).save(VELT_PICTURE_DIR "/window_icon_48.png");
     // The profile panel's face, the connect button's white face and frame.
     EXPECT_EQ(picture.pixelColor(191 + 4, 131 + 130), QColor(216, 228, 248));
     EXPECT_EQ(picture.pixelColor(191 + 90 + 10, 131 + 92 + 10), QColor(255, 255, 255));
