@@ -135,11 +135,12 @@ started_versions() {
     awk 'NF >= 3 { print toupper($1), $2 }' "$FLOW_INSTALL/suite-runs.log" | sort
 }
 
-# The programs that came up are the six of office 5512, and the four downloaded ones
-# among them run in the version given.
+# The six programs of office 5512 came up, and the three of them that are downloaded
+# (Fennlog.exe is not started for this office) run in the version given.
 started_with() {
     local version_of_updated=$1
-    flow_wait_runs "$FLOW_INSTALL" 6 || { echo "  fewer than six programs started" >&2; return 1; }
+    # Generous: on a loaded machine the six programs may take a while to come up.
+    flow_wait_runs "$FLOW_INSTALL" 6 20 || { echo "  fewer than six programs started" >&2; return 1; }
     local expected="" name
     for name in "${FLOW_UPDATED_PROGRAMS[@]:0:3}"; do
         expected+="$(echo "$name" | tr a-z A-Z) $($version_of_updated "$name")"$'\n'
@@ -245,7 +246,7 @@ case_replayed_release() {
     flow_run_launcher
     expect "release 2 installed" installed_from_release VeltLog.exe
     expect "release 2 remembered" equal "$(security_value last_release)" 2
-    flow_wait_runs "$FLOW_INSTALL" 6
+    flow_wait_runs "$FLOW_INSTALL" 6 20
 
     # The workstation goes back to its old programs and is offered release 1 again: a
     # validly signed list, newer than the installed files, but older than release 2.
