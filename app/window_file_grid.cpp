@@ -1,6 +1,7 @@
 #include "app/window_file_grid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include "controls/colors.h"
 #include "controls/fonts.h"
@@ -115,6 +116,15 @@ FileGridView::FileGridView(velt::update::TRealGrid& grid, QWidget* parent)
 }
 
 FileGridView::~FileGridView() { grid_.SetOnChange(nullptr); }
+
+void FileGridView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        focusNextPrevChild(!(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
 
 void FileGridView::GridChanged(const GridChange& change) {
     model_.GridChanged(change);

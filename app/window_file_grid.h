@@ -44,6 +44,10 @@ public:
 
     FileGridModel& Model() { return model_; }
 
+protected:
+    // Enter moves on to the next control, as Tab does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void GridChanged(const velt::update::GridChange& change);
 

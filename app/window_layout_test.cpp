@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include "app/window_file_grid.h"
 #include "app/window_icon.h"
@@ -185,6 +187,20 @@ TEST_F(WindowLayout, TabOrder) {
     const std::vector<std::string> expected = {"rgd_Local",    "rgd_Server_List", "rgd_Compare",
                                                "RadioButton2", "RadioButton3",    "RadioButton1"};
     EXPECT_EQ(chain, expected);
+}
+
+TEST(FileGrid, EnterMovesToTheNextControl) {
+    velt::update::TRealGrid first, second;
+    QWidget host;
+    auto* a = new FileGridView(first, &host);
+    auto* b = new FileGridView(second, &host);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    a->setFocus();
+    QTest::keyClick(a, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), b);
+    QTest::keyClick(b, Qt::Key_Enter, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), a);
 }
 
 TEST_F(WindowLayout, PictureWithTheProfilePanel) {
