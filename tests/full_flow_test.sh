@@ -315,6 +315,8 @@ case_corrupt_archive_signed() {
 }
 
 declare -F "case_$case_name" >/dev/null || { echo "no such case: $case_name" >&2; exit 2; }
+# The launch rules go by this machine's address; without one no case can admit it.
+flow_workstation_address >/dev/null || skip "this host name resolves to no IPv4 address"
 "case_$case_name"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed in $case_name" >&2; exit 1; }
 echo "passed: $case_name"
