@@ -252,6 +252,8 @@ long TKmService::OpenConnection(CallBuffers& buffers) {
     // The request as sent carries its terminator.
     const long n = static_cast<long>(request_.size()) + 1;
     buffers.request.Reset(client_.tpalloc("CARRAY", nullptr, n + 1));
+    // The reply buffer belongs to the call sequence (and its allocation failure to the
+    // failures a call reports), though the reply data itself is read into strings.
     buffers.reply.Reset(client_.tpalloc("CARRAY", nullptr, kReplyBufferSize));
     if (buffers.request.Get() == nullptr || buffers.reply.Get() == nullptr) {
         // The call needs both buffers: end the connection just made and report it as
@@ -269,19 +271,22 @@ long TKmService::CallService() {
     if (n == 0) return 0;
 
     long r = 0;
-    long replyLength = 0;
+    std::string head;
+    std::string body;
     {
         ConnectionEnd end(client_);
         std::memcpy(buffers.request.Get(), request_.data(), request_.size());
         buffers.request.Get()[n - 1] = '\0';
-        r = client_.tpcall(ServiceName.c_str(), buffers.request.Get(), n,
-                           buffers.reply.Address(), &replyLength, 0);
+        // The reply data is read straight into the stored reply, split at the end of
+        // its header, rather than into the reply buffer and copied out of it: a reply
+        // can be an archive of many megabytes, held once this way.
+        r = client_.tpcall(ServiceName.c_str(), buffers.request.Get(), n, kReplyHeaderSize, head, body, 0);
         lastError_ = client_.gettperrno();
     }
     buffers.request.Free();
-    if (replyLength < 0 || buffers.reply.Get() == nullptr) replyLength = 0;
-    StoreReply(std::string_view(buffers.reply.Get(), static_cast<std::size_t>(replyLength)));
     buffers.reply.Free();
+    const long replyLength = static_cast<long>(head.size() + body.size());
+    StoreReply(std::move(head), std::move(body));
 
     if (r < 0 && replyLength == 0) {
         const std::string text = ErrorTextOf(lastError_);
@@ -300,18 +305,15 @@ std::string TKmService::ErrorTextOf(int errorNumber) const {
     return ErrorText(errorNumber, errorNumber == velt::tmax::TPESVCFAIL ? Reply() : std::string());
 }
 
-void TKmService::StoreReply(std::string_view received) {
-    // The one copy of the received bytes, split at the end of the header.
-    const std::size_t headSize = std::min(received.size(), kReplyHeaderSize);
-    replyHead_.assign(received.substr(0, headSize));
-    replyBody_.clear();
-    if (received.size() < kReplyHeaderSize) {
+void TKmService::StoreReply(std::string head, std::string body) {
+    replyHead_ = std::move(head);
+    replyBody_ = std::move(body);
+    if (replyHead_.size() < kReplyHeaderSize) {
         replyHead_ += '\0';
+        replyBody_.clear();
         return;
     }
-    replyBody_.reserve(received.size() - headSize + 1);
-    replyBody_.assign(received.substr(headSize));
-    replyBody_ += '\0';
+    replyBody_ += '\0';  // the client left room for it: the body is not moved
 }
 
 void TKmService::StoreClientReply(std::string_view cp949Text) {

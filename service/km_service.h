@@ -9,11 +9,11 @@
 //
 // Every call opens its own connection and ends it again. All texts are CP949.
 //
-// Copies of the reply bytes (an archive may be ~100 MB): the bytes are copied once,
-// out of the middleware's reply buffer (which the library owns and frees) into the
-// component's reply. When the body is one field spanning all of it, as a binary
-// payload is, SplitReply moves that body into Fields[0] without copying (the stored
-// reply keeps only its header then); other bodies are copied field by field.
+// Copies of the reply bytes (an archive may be ~100 MB): none. The middleware client
+// reads the reply data straight into the component's reply, header and body apart.
+// When the body is one field spanning all of it, as a binary payload is, SplitReply
+// moves that body into Fields[0] without copying (the stored reply keeps only its
+// header then); other bodies are copied field by field.
 // TKmMessageBinary::Decode(std::move(Fields[0])) then adopts it too.
 #pragma once
 
@@ -93,7 +93,9 @@ private:
     bool SessionComplete() const;
     std::string ErrorTextOf(int errorNumber) const;
 
-    void StoreReply(std::string_view received);
+    // The received reply data, split at the end of the header (head holds at most the
+    // 69 header bytes, body the rest), becomes the stored reply with its terminator.
+    void StoreReply(std::string head, std::string body);
     void StoreClientReply(std::string_view cp949Text);
     bool ReplyEmpty() const { return replyHead_.empty() && replyBody_.empty(); }
 

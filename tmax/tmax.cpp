@@ -10,6 +10,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -56,8 +58,6 @@ int PollMillis(uint64_t seconds) {
     constexpr uint64_t kMaxSeconds = std::numeric_limits<int>::max() / 1000;
     return static_cast<int>(std::min(seconds, kMaxSeconds) * 1000);
 }
-
-enum class IoResult { Ok, Timeout, Closed };
 
 }  // namespace
 
@@ -202,22 +202,22 @@ int Client::tmaxreadenv(std::string_view windowsFile, std::string_view section) 
     if (const char* fromEnv = std::getenv("TMAX_BLOCK_TIMEOUT")) blockTimeout = fromEnv;
     if (const char* fromEnv = std::getenv("TMAX_MAX_REPLY")) maxReply = fromEnv;
 
-    const auto portNumber = port ? ParseUnsigned(*port) : std::nullopt;
-    const auto connectSeconds = connectTimeout ? ParseUnsigned(*connectTimeout) : std::nullopt;
-    const auto blockSeconds =
-        blockTimeout ? ParseUnsigned(*blockTimeout) : std::optional<uint64_t>(kDefaultBlockTimeoutSeconds);
+    // 0 stands for a value that is missing or not a number: no port or timeout is 0.
+    const uint64_t portNumber = port ? ParseUnsigned(*port).value_or(0) : 0;
+    const uint64_t connectSeconds = connectTimeout ? ParseUnsigned(*connectTimeout).value_or(0) : 0;
+    const uint64_t blockSeconds =
+        blockTimeout ? ParseUnsigned(*blockTimeout).value_or(0) : kDefaultBlockTimeoutSeconds;
     const auto maxReplyBytes = maxReply ? ParseUnsigned(*maxReply) : std::optional<uint64_t>(kDefaultMaxReply);
-    if (!addr || addr->empty() || !portNumber || *portNumber == 0 || *portNumber > 65535 ||
-        !connectSeconds || *connectSeconds == 0 || !blockSeconds || *blockSeconds == 0 ||
-        !maxReplyBytes || *maxReplyBytes > std::numeric_limits<uint32_t>::max()) {
+    if (!addr || addr->empty() || portNumber == 0 || portNumber > 65535 || connectSeconds == 0 ||
+        blockSeconds == 0 || !maxReplyBytes || *maxReplyBytes > std::numeric_limits<uint32_t>::max()) {
         errno_ = TPEINVAL;
         return -1;
     }
 
     state_->hostAddr = *addr;
-    state_->hostPort = std::to_string(*portNumber);
-    state_->connectTimeoutSeconds = *connectSeconds;
-    state_->blockTimeoutSeconds = *blockSeconds;
+    state_->hostPort = std::to_string(portNumber);
+    state_->connectTimeoutSeconds = connectSeconds;
+    state_->blockTimeoutSeconds = blockSeconds;
     state_->maxReply = *maxReplyBytes;
     state_->envLoaded = true;
     return 1;
@@ -302,60 +302,109 @@ int Client::tpstart(char* /*tpstartBuffer*/) {
     return 1;
 }
 
-int Client::tpcall(const char* service, char* request, long requestLength, char** reply,
-                   long* replyLength, long /*flags*/) {
-    if (replyLength != nullptr) *replyLength = 0;
+long Client::SendCallReadHeader(const char* service, const char* request, long requestLength,
+                                uint32_t& replyError) {
     if (state_->fd < 0) {
         errno_ = TPEPROTO;
         return -1;
     }
     if (service == nullptr || !IsValidServiceName(service) || requestLength < 0 ||
-        (request == nullptr && requestLength > 0) || reply == nullptr || replyLength == nullptr ||
+        (request == nullptr && requestLength > 0) ||
         static_cast<uint64_t>(requestLength) > std::numeric_limits<uint32_t>::max()) {
         errno_ = TPEINVAL;
         return -1;
     }
 
-    // Every failure below leaves the stream out of step, so the connection goes.
-    const auto fail = [this](int error) {
-        state_->Close();
-        errno_ = error;
-        return -1;
-    };
-
     std::string header = EncodeCallHeader(service, static_cast<std::size_t>(requestLength));
     iovec pieces[2] = {{header.data(), header.size()},
-                       {request, static_cast<std::size_t>(requestLength)}};
+                       {const_cast<char*>(request), static_cast<std::size_t>(requestLength)}};
     // A host that refuses the call may close before taking all of it; its reply can
     // still be waiting, so a failed send goes on to read.
-    if (state_->SendAll(pieces, requestLength > 0 ? 2 : 1) == IoResult::Timeout)
-        return fail(TPETIME);
+    if (state_->SendAll(pieces, requestLength > 0 ? 2 : 1) == IoResult::Timeout) return Fail(TPETIME);
 
     char headerBytes[kReplyHeaderSize];
-    IoResult got = state_->ReceiveExactly(headerBytes, sizeof headerBytes);
-    if (got == IoResult::Timeout) return fail(TPETIME);
-    if (got == IoResult::Closed) return fail(TPESVRDOWN);
+    const IoResult got = state_->ReceiveExactly(headerBytes, sizeof headerBytes);
+    if (got == IoResult::Timeout) return Fail(TPETIME);
+    if (got == IoResult::Closed) return Fail(TPESVRDOWN);
     const ReplyHeader replyHeader = DecodeReplyHeader(headerBytes);
-    if (!replyHeader.magicOk) return fail(TPESYSTEM);
-    if (replyHeader.dataLength > state_->maxReply) return fail(TPELIMIT);
+    if (!replyHeader.magicOk) return Fail(TPESYSTEM);
+    if (replyHeader.dataLength > state_->maxReply) return Fail(TPELIMIT);
+    replyError = replyHeader.error;
+    return static_cast<long>(replyHeader.dataLength);
+}
 
-    if (replyHeader.dataLength > 0) {
-        // The buffer is made to fit exactly and the data read straight into it: a
-        // reply can be a whole archive.
-        char* grown = static_cast<char*>(std::realloc(*reply, replyHeader.dataLength));
-        if (grown == nullptr) return fail(TPELIMIT);
-        *reply = grown;
-        got = state_->ReceiveExactly(grown, replyHeader.dataLength);
-        if (got == IoResult::Timeout) return fail(TPETIME);
-        if (got == IoResult::Closed) return fail(TPESVRDOWN);
-    }
-    *replyLength = static_cast<long>(replyHeader.dataLength);
-    if (replyHeader.error != 0) {
-        errno_ = static_cast<int>(replyHeader.error);
+int Client::Fail(int error) {
+    // Every failure inside a call leaves the stream out of step, so the connection goes.
+    state_->Close();
+    errno_ = error;
+    return -1;
+}
+
+int Client::Received(IoResult got, uint32_t replyError) {
+    if (got == IoResult::Timeout) return Fail(TPETIME);
+    if (got == IoResult::Closed) return Fail(TPESVRDOWN);
+    if (replyError != 0) {
+        errno_ = static_cast<int>(replyError);
         return -1;
     }
     errno_ = 0;
     return 1;
+}
+
+int Client::tpcall(const char* service, char* request, long requestLength, char** reply,
+                   long* replyLength, long /*flags*/) {
+    if (replyLength != nullptr) *replyLength = 0;
+    if (state_->fd >= 0 && (reply == nullptr || replyLength == nullptr)) {
+        errno_ = TPEINVAL;
+        return -1;
+    }
+    uint32_t replyError = 0;
+    const long dataLength = SendCallReadHeader(service, request, requestLength, replyError);
+    if (dataLength < 0) return -1;
+
+    IoResult got = IoResult::Ok;
+    if (dataLength > 0) {
+        // The buffer is made to fit exactly and the data read straight into it: a
+        // reply can be a whole archive.
+        char* grown = static_cast<char*>(std::realloc(*reply, static_cast<std::size_t>(dataLength)));
+        if (grown == nullptr) return Fail(TPELIMIT);
+        *reply = grown;
+        got = state_->ReceiveExactly(grown, static_cast<std::size_t>(dataLength));
+    }
+    if (got == IoResult::Ok) *replyLength = dataLength;
+    return Received(got, replyError);
+}
+
+int Client::tpcall(const char* service, const char* request, long requestLength, std::size_t headSize,
+                   std::string& head, std::string& body, long /*flags*/) {
+    head.clear();
+    body.clear();
+    uint32_t replyError = 0;
+    const long dataLength = SendCallReadHeader(service, request, requestLength, replyError);
+    if (dataLength < 0) return -1;
+
+    const auto length = static_cast<std::size_t>(dataLength);
+    const std::size_t headLength = std::min(length, headSize);
+    IoResult got = IoResult::Ok;
+    try {
+        head.resize(headLength);
+        if (length > headLength) {
+            // Sized before the data arrives, with the one spare byte, so it never moves.
+            body.reserve(length - headLength + 1);
+            body.resize(length - headLength);
+        }
+    } catch (const std::bad_alloc&) {
+        head.clear();
+        body.clear();
+        return Fail(TPELIMIT);
+    }
+    if (headLength > 0) got = state_->ReceiveExactly(head.data(), headLength);
+    if (got == IoResult::Ok && !body.empty()) got = state_->ReceiveExactly(body.data(), body.size());
+    if (got != IoResult::Ok) {
+        head.clear();
+        body.clear();
+    }
+    return Received(got, replyError);
 }
 
 int Client::tpend() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -51,12 +52,32 @@ public:
     int tpcall(const char* service, char* request, long requestLength, char** reply,
                long* replyLength, long flags);
 
+    // As tpcall, but the reply data is read straight into two strings instead of a
+    // buffer: its first headSize bytes into head, the rest into body (empty when
+    // there is no more). body keeps room for one more byte beyond the data, so that
+    // the caller can end it with a terminator without moving it. Result, error
+    // numbers and limits are those of tpcall; both strings are empty when no reply
+    // data came. For a caller that keeps the reply as strings (an archive of many
+    // megabytes), this saves copying it out of a buffer and holding it twice.
+    int tpcall(const char* service, const char* request, long requestLength, std::size_t headSize,
+               std::string& head, std::string& body, long flags);
+
     int gettperrno() const { return errno_; }
 
     // Closes the connection; harmless with none open.
     int tpend();
 
 private:
+    enum class IoResult { Ok, Timeout, Closed };
+
+    // The common part of both tpcall forms: sends the call and reads the reply
+    // header; the data length on success, or -1 with errno_ set.
+    long SendCallReadHeader(const char* service, const char* request, long requestLength,
+                            uint32_t& replyError);
+    // Ends the connection and notes the error; -1.
+    int Fail(int error);
+    // The result once the reply data is in (or failed to come).
+    int Received(IoResult got, uint32_t replyError);
     struct State;
     State* state_;
     int errno_ = 0;

@@ -158,6 +158,32 @@ protected:
         return outcome;
     }
 
+    // The same through the form of tpcall that reads into two strings.
+    struct SplitOutcome {
+        int result = 0;
+        int error = 0;
+        std::string head;
+        std::string body;
+    };
+    SplitOutcome CallInto(Client& client, const char* service, const std::string& request,
+                          std::size_t headSize) {
+        EXPECT_GE(client.tmaxreadenv("C:\\Kelm\\bin\\au\\Tmax.env", "JCORVALE"), 0);
+        EXPECT_EQ(client.tpstart(nullptr), 1);
+        // Leftovers from an earlier call must not survive.
+        SplitOutcome outcome{0, 0, "old head", "old body"};
+        outcome.result = client.tpcall(service, request.data(), static_cast<long>(request.size()), headSize,
+                                       outcome.head, outcome.body, 0);
+        outcome.error = client.gettperrno();
+        // Room for a terminator: appending one must not move the data.
+        const char* before = outcome.body.data();
+        if (!outcome.body.empty()) {
+            outcome.body.push_back('\0');
+            EXPECT_EQ(outcome.body.data(), before);
+            outcome.body.pop_back();
+        }
+        return outcome;
+    }
+
     std::filesystem::path root_;
     std::optional<ServiceHost> host_;
     ScopedEnv noBlockTimeout_{"TMAX_BLOCK_TIMEOUT", nullptr};
@@ -190,6 +216,48 @@ TEST_F(ClientTest, CallOutcomesAgainstTheHost) {
         EXPECT_EQ(outcome.error, c.error);
         EXPECT_EQ(outcome.reply, c.reply);
     }
+}
+
+TEST_F(ClientTest, ReplyReadIntoHeadAndBodyStrings) {
+    const uint16_t port = StartHost().Port();
+    WriteEnv(kHostAddress, port, "TMAX_MAX_REPLY=10\r\n");
+    struct Case {
+        const char* service;
+        std::size_t headSize;
+        int result;
+        int error;
+        std::string head;
+        std::string body;
+    } cases[] = {
+        {"TEN", 3, 1, 0, "012", "3456789"},
+        {"SPLIT", 3, 1, 0, "abc", std::string("\0d", 2)},
+        {"ECHO", 5, 1, 0, "echo:", ""},        // exactly the head
+        {"ECHO", 69, 1, 0, "echo:", ""},       // shorter than the head
+        {"TEN", 0, 1, 0, "", "0123456789"},
+        {"FAILS", 2, -1, TPESVCFAIL, "wh", "y"},
+        {"MISSING", 2, -1, TPENOENT, "", ""},
+        {"ELEVEN", 3, -1, TPELIMIT, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.service) + " " + std::to_string(c.headSize));
+        Client client;
+        const SplitOutcome outcome = CallInto(client, c.service, "", c.headSize);
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(outcome.head, c.head);
+        EXPECT_EQ(outcome.body, c.body);
+    }
+
+    // A reply cut short leaves nothing half-read behind.
+    const auto header = EncodeReplyHeader(0, 100);
+    RawPeer peer([&header](int fd) { RawPeer::Send(fd, std::string(header.data(), header.size()) + "only this"); });
+    WriteEnv(kRawAddress, peer.port());
+    Client client;
+    const SplitOutcome cut = CallInto(client, "ECHO", "x", 3);
+    EXPECT_EQ(cut.result, -1);
+    EXPECT_EQ(cut.error, TPESVRDOWN);
+    EXPECT_EQ(cut.head, "");
+    EXPECT_EQ(cut.body, "");
 }
 
 TEST_F(ClientTest, LargeReplyGrowsTheBufferAndSeveralCallsShareAConnection) {
