@@ -19,6 +19,12 @@ namespace {
 
 constexpr size_t kOutputChunk = 4096;
 constexpr size_t kInputChunk = 64 * 1024;
+// The 4096-byte pieces are gathered and written 1 MiB at a time: one system call
+// instead of 256, and the same bytes in the file.
+constexpr size_t kWriteBatch = 256 * kOutputChunk;
+// Every so much written, the disk is set to work on it while inflating goes on, so
+// the flush before the file replaces the old one has little left to wait for.
+constexpr uint64_t kWritebackStep = 8 * kWriteBatch;
 
 class ArchiveReader {
 public:
@@ -74,9 +80,20 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
     z_stream& stream = inflater.Stream();
 
     std::vector<unsigned char> input(kInputChunk);
-    unsigned char chunk[kOutputChunk];
+    std::vector<unsigned char> batch(kWriteBatch);
+    size_t batched = 0;
     bool endOfArchive = false;
     uint64_t written = 0;
+    uint64_t writebackFrom = 0;
+    const auto writeBatch = [&] {
+        output.Write(reinterpret_cast<const char*>(batch.data()), batched);
+        written += batched;
+        batched = 0;
+        if (written - writebackFrom >= kWritebackStep) {
+            output.StartWriteback();
+            writebackFrom = written;
+        }
+    };
 
     for (;;) {
         if (stream.avail_in == 0 && !endOfArchive) {
@@ -85,15 +102,16 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
             stream.next_in = input.data();
             stream.avail_in = static_cast<uInt>(n);
         }
-        stream.next_out = chunk;
+        // Up to 4096 bytes from the inflater, straight into the batch.
+        if (batch.size() - batched < kOutputChunk) writeBatch();
+        stream.next_out = batch.data() + batched;
         stream.avail_out = kOutputChunk;
         const int result = inflate(&stream, Z_NO_FLUSH);
-        const size_t produced = kOutputChunk - stream.avail_out;
-        if (produced > 0) {
-            output.Write(reinterpret_cast<const char*>(chunk), produced);
-            written += produced;
+        batched += kOutputChunk - stream.avail_out;
+        if (result == Z_STREAM_END) {
+            writeBatch();
+            break;
         }
-        if (result == Z_STREAM_END) break;
         if (result == Z_BUF_ERROR) {
             // No progress possible: more input is needed, and there is none left.
             if (endOfArchive) throw InflateError();

@@ -53,6 +53,19 @@ TEST_F(InflateFileTest, InstallsExactContentKeepingTheOldFilesPermissions) {
     EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
 }
 
+TEST_F(InflateFileTest, ContentIsExactAcrossTheWriteBatches) {
+    // The output is written 1 MiB at a time: sizes at and around the edges of the
+    // batches must come out whole.
+    const std::string large = ProgramContent(2 * 1024 * 1024 + 5);
+    for (const size_t size : {size_t{1024 * 1024}, size_t{1024 * 1024 + 1}, size_t{4096 * 3 - 1}, large.size()}) {
+        SCOPED_TRACE(size);
+        const std::string content = large.substr(0, size);
+        WriteHomeFile("VeltAuct.exe.zip", Deflate(content));
+        EXPECT_EQ(InflateFile("VeltAuct.exe.zip", "VeltAuct.exe"), content.size());
+        EXPECT_TRUE(ReadHomeFile("VeltAuct.exe") == content);
+    }
+}
+
 TEST_F(InflateFileTest, NewFileIsExecutableWithinTheUmask) {
     WriteHomeFile("QuilLup.exe.zip", Deflate("#!/bin/sh\n"));
     const mode_t old = ::umask(027);

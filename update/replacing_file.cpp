@@ -96,6 +96,10 @@ void ReplacingFile::Write(const char* data, size_t size) {
     }
 }
 
+void ReplacingFile::StartWriteback() noexcept {
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void ReplacingFile::Commit(bool durable) {
     if (fd_ < 0) Fail("Cannot write file", EBADF);
     if (keepExistingMode_ && ::fchmod(fd_, keepMode_) != 0) Fail("Cannot write file", errno);

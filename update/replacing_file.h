@@ -28,6 +28,11 @@ public:
     void Write(const char* data, size_t size);
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
 
+    // Starts writing what has been written so far to disk and returns without waiting
+    // for it, so that the flush of a durable Commit has less left to do. A hint only:
+    // nothing is reported.
+    void StartWriteback() noexcept;
+
     // Where the content is being written, for a look at it before Commit.
     const std::filesystem::path& TempPath() const { return tempPath_; }
 
