@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -57,6 +58,17 @@ std::optional<uint64_t> ParseUnsigned(std::string_view text) {
 int PollMillis(uint64_t seconds) {
     constexpr uint64_t kMaxSeconds = std::numeric_limits<int>::max() / 1000;
     return static_cast<int>(std::min(seconds, kMaxSeconds) * 1000);
+}
+
+// Memory for a large reply is touched page by page as it is filled; in 2 MiB pages
+// that is a few hundred faults for an archive instead of tens of thousands. A hint:
+// where the system does not take it, nothing changes.
+void AdviseLargePages(char* data, std::size_t size) {
+    constexpr std::uintptr_t kLargePage = 2u << 20;
+    if (size < 2 * kLargePage) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -391,6 +403,7 @@ int Client::tpcall(const char* service, const char* request, long requestLength,
         if (length > headLength) {
             // Sized before the data arrives, with the one spare byte, so it never moves.
             body.reserve(length - headLength + 1);
+            AdviseLargePages(body.data(), body.capacity());
             body.resize(length - headLength);
         }
     } catch (const std::bad_alloc&) {

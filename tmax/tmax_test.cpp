@@ -248,6 +248,20 @@ TEST_F(ClientTest, ReplyReadIntoHeadAndBodyStrings) {
         EXPECT_EQ(outcome.body, c.body);
     }
 
+    // A reply of several megabytes (its memory taken in large pages where the system
+    // offers them) arrives whole.
+    std::string big(5 * 1024 * 1024 + 3, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i % 251);
+    host_->Register("BIG", [&big](const std::string&) { return ServiceReply{0, Bytes(big), {}}; });
+    WriteEnv(kHostAddress, port);
+    {
+        Client client;
+        const SplitOutcome outcome = CallInto(client, "BIG", "", 69);
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_TRUE(outcome.head == big.substr(0, 69));
+        EXPECT_TRUE(outcome.body == big.substr(69));
+    }
+
     // A reply cut short leaves nothing half-read behind.
     const auto header = EncodeReplyHeader(0, 100);
     RawPeer peer([&header](int fd) { RawPeer::Send(fd, std::string(header.data(), header.size()) + "only this"); });
