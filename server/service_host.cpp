@@ -371,7 +371,8 @@ private:
     bool closed_ = false;
     tmax::CallFrameReader reader_;
     std::string peer_;
-    std::array<char, 64 * 1024> readBuffer_{};
+    // Left uninitialised: zeroing it cost a new connection more than its whole call.
+    std::array<char, 16 * 1024> readBuffer_;
     std::string pending_;  // bytes read but not yet fed to the reader
     std::string service_;
     std::string request_;
