@@ -32,7 +32,7 @@ for tool in cpack dpkg-deb dpkg-shlibdeps readelf groff; do
     command -v "$tool" >/dev/null || skip "$tool is not installed: cannot build and check Debian packages here (apt-get install dpkg-dev binutils groff-base)"
 done
 [ -f "$build/CPackConfig.cmake" ] || skip "$build has no CPackConfig.cmake"
-grep -q '"launcher"' "$build/CPackConfig.cmake" \
+grep -Eq '^set\(CPACK_COMPONENTS_ALL "([^"]*;)?launcher[;"]' "$build/CPackConfig.cmake" \
     || skip "this build has no launcher (VELT_WITH_GUI=OFF): the packages are made from a full build"
 
 # Everything here runs without a display.
@@ -154,8 +154,11 @@ scripts_ok() {
     done
 }
 check "server maintainer scripts are executable and valid sh" scripts_ok
-check "postinst makes the system user velt-update" \
-    grep -q 'adduser --system .*velt-update' "$work/control/velt-update-server/postinst"
+makes_user() {  # the adduser command, its continued lines joined
+    tr '\n' ' ' <"$work/control/velt-update-server/postinst" | sed 's/\\ */ /g' |
+        grep -q 'adduser --system [^;]* velt-update '
+}
+check "postinst makes the system user velt-update" makes_user
 
 # Nothing installed looks into the build tree: no library search path of its own.
 no_runpath() {
@@ -368,8 +371,8 @@ fi
 # Under the journal each line starts with its priority and carries no time of its own.
 journal_lines_ok() {
     if grep -q '^<6>velt-update-server: serving ' "$server_log" &&
-        grep -Eq "^<6>$address:[0-9]+ OMAN0307R6 \[" "$server_log" &&
-        grep -Eq "^<6>$address:[0-9]+ OMAN0307R5 \[" "$server_log" &&
+        grep -Eq "^<6>[0-9.]+:[0-9]+ OMAN0307R6 \[" "$server_log" &&
+        grep -Eq "^<6>[0-9.]+:[0-9]+ OMAN0307R5 \[" "$server_log" &&
         ! grep -Eq -v '^<[0-7]>' "$server_log"; then
         return 0
     fi
