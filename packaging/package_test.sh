@@ -107,6 +107,14 @@ check "launcher package: name and version" \
     eval 'field_is "$launcher_deb" Package veltcontrol && field_is "$launcher_deb" Version "$version-1"'
 check "server package: name and version" \
     eval 'field_is "$server_deb" Package velt-update-server && field_is "$server_deb" Version "$version-1"'
+synopsis_is() {  # synopsis_is DEB TEXT: the first line of Description
+    local first
+    first=$(dpkg-deb -f "$1" Description | head -n 1)
+    [ "$first" = "$2" ] || { echo "      synopsis '$first'"; return 1; }
+}
+check "each package's description starts with its own synopsis" eval '
+    synopsis_is "$launcher_deb" "launcher and updater of a suite of client programs" &&
+    synopsis_is "$server_deb" "update server for the VeltControl launchers, and velt-publish"'
 check "launcher depends on Qt, zlib, OpenSSL and the Korean font" \
     depends_on "$launcher_deb" libqt6widgets6 libqt6gui6 libqt6core6 zlib1g libssl3 fonts-nanum libc6
 check "server depends on zlib, OpenSSL and adduser, not on Qt" \
