@@ -34,6 +34,7 @@ elseif(VELT_INSTALL_PART STREQUAL "server")
   file(INSTALL "${staged}/velt-update-server.service"
        DESTINATION "${prefix}/lib/systemd/system")
   file(INSTALL "${staged}/update-server.conf" DESTINATION "${sysconfdir}/velt")
+  file(REMOVE_RECURSE "${staged}")
   # The release folder, empty until the first release is published into it.
   message(STATUS "Installing: $ENV{DESTDIR}${VELT_RELEASE_DIR}")
   file(MAKE_DIRECTORY "$ENV{DESTDIR}${VELT_RELEASE_DIR}")
