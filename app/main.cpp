@@ -1,6 +1,7 @@
 // VeltControl: the launcher and updater. No command line; everything it needs comes
 // from the settings files on drive C: and from VELT_ROOT, VELT_UNATTENDED and
 // VELT_SNAPSHOT in the environment.
+#include <csignal>
 #include <cstdio>
 #include <string_view>
 
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "VeltControl: unknown argument %s\n\n%s", argv[1], kUsage);
         return 2;
     }
+    // Under a limit on file sizes a write past it must fail (and be cleaned up like a
+    // full disk), not kill the launcher in the middle of replacing a program file.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Qt is given no arguments of ours to interpret: the program reads none.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};

@@ -226,7 +226,8 @@ void TVeltControlF1::Timer1Timer() {
         return;
     }
 
-    RunHandler("run sequence", [this] {
+    const std::size_t shownBefore = messages_.Shown().size();
+    RunHandler("run sequence", [this, shownBefore] {
         SetLabelText(Lbl_network, FConnectInf);
         velt::platform::SetCurrentDirectory(kInstallFolder);
         data_->edt_HomeDir = velt::platform::CurrentDirectory();
@@ -244,7 +245,14 @@ void TVeltControlF1::Timer1Timer() {
         ShowData();
         options_.stopSuitePrograms();
         options_.launchSuitePrograms(FLocalInfo, FLocalIP, FOfficeCode, settings_);
-        Log("done; closing");
+        // A problem reported on the way (a file list or a download that failed) did not
+        // end the run, but the suite may not be up to date: the exit status says so.
+        if (const std::size_t problems = messages_.Shown().size() - shownBefore; problems > 0) {
+            exitStatus_ = 3;
+            Log("done with " + std::to_string(problems) + " problem(s) reported; closing");
+        } else {
+            Log("done; closing");
+        }
         close();
     });
     // An error leaves the window as the run left it, up to date.

@@ -120,7 +120,8 @@ public:
     const LauncherSettings& Settings() const { return settings_; }
     velt::tmax::Client& Middleware() { return client_; }
 
-    // 1 once an error ended a handler (or the environment could not be loaded), else 0.
+    // 1 once an error ended a handler (or the environment could not be loaded); 3 when
+    // the run went to its end but reported problems in message boxes on the way; else 0.
     int ExitStatus() const { return exitStatus_; }
 
     // Brings the widgets up to date with the data and paints the window now.

@@ -323,7 +323,7 @@ TEST_F(WindowRun, FailedFileListIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(recorder.captions, std::vector<std::string>{kChecking});
     EXPECT_EQ(ReadFile("Kelm/bin/au/VeltAuct.exe"), "old");
     EXPECT_EQ(suiteCalls, (std::vector<std::string>{"stop", "stop", "launch office=5512"}));
-    EXPECT_EQ(w.ExitStatus(), 0);
+    EXPECT_EQ(w.ExitStatus(), 3);  // ran to its end, with problems reported
 }
 
 TEST_F(WindowRun, UnsignedListWithoutPermissionDownloadsNothing) {

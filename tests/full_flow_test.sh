@@ -236,7 +236,7 @@ case_server_not_running() {
     save_install_folder
     # No server on this address: connecting is refused.
     flow_run_launcher
-    expect "exit status 0" equal "$FLOW_STATUS" 0
+    expect "exit status 3 (problems reported)" equal "$FLOW_STATUS" 3
     local tpstart listing
     tpstart=$(grep -nF "message: TPStart 오류 : 28 (" "$FLOW_LOG" | head -1 | cut -d: -f1)
     listing=$(grep -nF 'message: 서버파일정보 조회중 오류가 발생하였습니다\r' "$FLOW_LOG" | head -1 | cut -d: -f1)
@@ -305,7 +305,7 @@ case_corrupt_archive_signed() {
     flip_byte "$FLOW_RELEASE/VeltAuct.exe.zip"
     flow_start_server
     flow_run_launcher
-    expect "exit status 0" equal "$FLOW_STATUS" 0
+    expect "exit status 3 (problems reported)" equal "$FLOW_STATUS" 3
     expect "VeltAuct.exe unchanged" unchanged_since_saved VeltAuct.exe
     expect "the refusal shown" logged "message: VeltAuct.exe 파일의 내용이 서명된 배포 목록과 달라"
     expect "VeltLog.exe installed" installed_from_release VeltLog.exe

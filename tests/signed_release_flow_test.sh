@@ -155,7 +155,7 @@ new_version_of() { echo "2024.03-$1"; }
 # fetched no archive, changed no program and started the old ones.
 expect_nothing_installed() {
     local message=$1
-    expect "exit status 0" equal "$FLOW_STATUS" 0
+    expect "exit status 3 (problems reported)" equal "$FLOW_STATUS" 3
     expect "message box: $message" logged "message: $message"
     expect "no archive asked of the server" eval '! grep -q OMAN0307R5 "$FLOW_SERVER_LOG"'
     local name
@@ -191,7 +191,7 @@ case_flipped_archive() {
     for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do flip_byte "$FLOW_RELEASE/$name.zip"; done
     flow_start_server
     flow_run_launcher
-    expect "exit status 0" equal "$FLOW_STATUS" 0
+    expect "exit status 3 (problems reported)" equal "$FLOW_STATUS" 3
     expect "every archive was fetched" equal "$(grep -c OMAN0307R5 "$FLOW_SERVER_LOG")" 4
     for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
         expect "$name unchanged" unchanged_since_saved "$name"
