@@ -8,6 +8,8 @@
 #include "platform/winpath.h"
 #include "update/download_file.h"
 #include "update/inflate_file.h"
+#include "update/replacing_file.h"
+#include "update/server_list.h"
 #include "update/update_error.h"
 #include "update/update_log.h"
 
@@ -59,9 +61,56 @@ void Install(LauncherData& window, const std::string& archiveName, const platfor
             std::to_string(ElapsedMs(start)) + " ms");
 }
 
+// Removes the row's archive however the row ends: installed, refused, or ended by an
+// error that ends the update too. An archive is never left for a later run to install.
+class RowArchive {
+public:
+    RowArchive(const LauncherData& window, const std::string& archiveName) {
+        // Only a bare name from the list names a file of the folder.
+        if (!archiveName.empty() && archiveName != "." && archiveName != ".." &&
+            archiveName.find_first_of("\\/:") == std::string::npos)
+            path_ = window.edt_HomeDir + "\\" + archiveName;
+    }
+    RowArchive(const RowArchive&) = delete;
+    RowArchive& operator=(const RowArchive&) = delete;
+    ~RowArchive() {
+        if (path_.empty()) return;
+        try {
+            std::error_code ignored;
+            std::filesystem::remove(platform::HostPath(path_), ignored);
+        } catch (...) {
+            // A path that cannot be mapped names no file to remove.
+        }
+    }
+
+private:
+    std::string path_;
+};
+
+// What an update that was cut off (the launcher killed while it wrote) left in the
+// folder: temporary files and archives of the four programs. None of them belongs to
+// this run, and an archive must never be installed by a later one.
+void RemoveLeftovers(const LauncherData& window) {
+    std::filesystem::path folder;
+    try {
+        folder = platform::HostPath(window.edt_HomeDir);
+    } catch (const platform::PathError&) {
+        return;  // no folder, nothing left in it
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!IsReplacingTemporaryName(name) && !IsAdmittedArchive(name)) continue;
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) && std::filesystem::remove(entry.path(), ignored))
+            LogLine("removed the leftover " + name + " of an interrupted update");
+    }
+}
+
 }  // namespace
 
 void DownloadUpdates(LauncherData& window) {
+    RemoveLeftovers(window);
     TRealGrid& compare = window.rgd_Compare;
     const int rows = compare.RowCount();
     if (rows == 0) {
@@ -91,6 +140,7 @@ void DownloadUpdates(LauncherData& window) {
         const std::string archiveName = compare.Cells(0, i).AsString();
         window.Label1 = ProgressLine(rows, i + 1, total, bar.Position, archiveName);
 
+        const RowArchive archive(window, archiveName);
         if (DownloadFile(window, archiveName, window.edt_HomeDir)) {
             const platform::DateTime when = platform::TextToDateTime(compare.Cells(2, i).AsString());
             bool refused = false;
@@ -104,13 +154,8 @@ void DownloadUpdates(LauncherData& window) {
                 if (!window.VerifyInflated || window.VerifyInflated(archiveName, {})) throw;
                 refused = true;
             }
-            if (refused) {
-                // The old file stays; the refused archive must not be installed later.
-                std::error_code ignored;
-                std::filesystem::remove(
-                    platform::HostPath(window.edt_HomeDir + "\\" + archiveName), ignored);
-                LogLine("not installed: " + ForLog(archiveName) + ": the content check refused it");
-            }
+            // The old file stays; the refused archive goes with the row.
+            if (refused) LogLine("not installed: " + ForLog(archiveName) + ": the content check refused it");
         } else {
             // Whatever archive of that name lies in the folder is not this download's:
             // installing it could put back an old or partial program.

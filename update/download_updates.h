@@ -7,7 +7,9 @@
 
 namespace velt::update {
 
-// Does nothing at all when rgd_Compare is empty. Otherwise, per row in order: focus
+// First removes what an update cut off by a kill left in edt_HomeDir: the hidden
+// temporary files of ReplacingFile and archives of the four programs. Beyond that it
+// does nothing at all when rgd_Compare is empty. Otherwise, per row in order: focus
 // and select the row, write the progress line "[rows/ordinal total/done] archive",
 // fetch the archive into edt_HomeDir; when that fails, show "<archive> Down Load
 // error" and go on with the next row, so nothing stale is installed; else install
@@ -16,8 +18,8 @@ namespace velt::update {
 // date the file. The bar then advances by the row's size.
 //
 // Throws, ending the update at that row: a size text that is not an integer, a
-// date-time text that does not convert (the archive then stays, not inflated), and
-// any install error (the installed file then stays as it was).
+// date-time text that does not convert, and any install error. The installed file
+// then stays as it was, and the row's archive is deleted all the same.
 void DownloadUpdates(LauncherData& window);
 
 }  // namespace velt::update

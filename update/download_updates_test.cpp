@@ -138,8 +138,8 @@ TEST_F(DownloadUpdatesTest, BadArchiveEndsTheUpdateLeavingTheOldFile) {
             EXPECT_STREQ(e.what(), "Error");
         }
         EXPECT_EQ(ReadHomeFile("VeltLog.exe"), "old log");
-        // The archive stays, not installed; no temporary file; the next row not reached.
-        EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
+        // Neither the archive nor a temporary file stays; the next row not reached.
+        EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe"));
     }
     EXPECT_THAT(server_.Downloads(), ElementsAre("VeltLog.exe.zip", "VeltLog.exe.zip", "VeltLog.exe.zip"));
 }
@@ -190,12 +190,22 @@ TEST_F(DownloadUpdatesTest, RefusedVerificationKeepsTheOldFileAndGoesOn) {
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), "old log");
 }
 
+TEST_F(DownloadUpdatesTest, LeftoversOfAnUpdateCutShortAreRemovedFirst) {
+    // What a launcher killed while writing leaves; other files, hidden ones too, stay.
+    for (const char* name : {".VeltLog.exe.part-a1b2c3d4", ".VeltAuct.exe.zip.part-00000000", "VeltAuct.exe.zip",
+                             "fennlog.EXE.ZIP", "notes.zip", ".VeltLog.exe.part-ABCDEFGH", ".keep", "VeltLog.exe"})
+        WriteHomeFile(name, "x");
+    DownloadUpdates(window_);  // nothing selected
+    EXPECT_THAT(HomeEntries(), ElementsAre(".VeltLog.exe.part-ABCDEFGH", ".keep", "VeltLog.exe", "notes.zip"));
+    EXPECT_THAT(server_.Downloads(), IsEmpty());
+}
+
 TEST_F(DownloadUpdatesTest, BadTextsEndTheUpdateBeforeInstalling) {
     server_.SetArchive("VeltLog.exe.zip", Deflate("log v2"));
     AddRow(window_.rgd_Compare, "VeltLog.exe.zip", "1", "2009-13-01");
     EXPECT_THROW(DownloadUpdates(window_), platform::ConvertError);
-    // Downloaded, not inflated.
-    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe.zip"));
+    // Downloaded, not inflated, and the archive removed again.
+    EXPECT_THAT(HomeEntries(), IsEmpty());
 
     window_.rgd_Compare.Clear();
     AddRow(window_.rgd_Compare, "VeltLog.exe.zip", "12k", "2009-01-01");

@@ -1,5 +1,6 @@
 #include "update/replacing_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -18,13 +19,16 @@ std::string ErrorText(const char* what, const std::string& name, int error) {
     return std::string(what) + " \"" + name + "\". " + std::strerror(error);
 }
 
+constexpr std::string_view kTemporaryMark = ".part-";
+constexpr std::size_t kSuffixLength = 8;
+
 // A suffix unlikely to meet another writer's; O_EXCL settles any meeting anyway.
 std::string RandomSuffix() {
     thread_local std::mt19937 generator{std::random_device{}()};
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::uniform_int_distribution<int> pick(0, 35);
     std::string text;
-    for (int i = 0; i < 8; ++i) text.push_back(digits[pick(generator)]);
+    for (std::size_t i = 0; i < kSuffixLength; ++i) text.push_back(digits[pick(generator)]);
     return text;
 }
 
@@ -36,6 +40,17 @@ void SyncFolder(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+bool IsReplacingTemporaryName(std::string_view fileName) {
+    const std::size_t minimum = 1 + 1 + kTemporaryMark.size() + kSuffixLength;  // ".x.part-12345678"
+    if (fileName.size() < minimum || fileName.front() != '.') return false;
+    const std::string_view suffix = fileName.substr(fileName.size() - kSuffixLength);
+    const std::string_view mark =
+        fileName.substr(fileName.size() - kSuffixLength - kTemporaryMark.size(), kTemporaryMark.size());
+    return mark == kTemporaryMark && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+           });
+}
 
 ReplacingFile::ReplacingFile(std::filesystem::path target, std::string displayName,
                              mode_t newFileMode)
@@ -50,7 +65,7 @@ ReplacingFile::ReplacingFile(std::filesystem::path target, std::string displayNa
     }
     // Hidden (leading "."), so the folder's inventory never lists it.
     // The name is cut so that the suffix still fits the file system's 255 bytes.
-    const std::string base = "." + target_.filename().string().substr(0, 200) + ".part-";
+    const std::string base = "." + target_.filename().string().substr(0, 200) + std::string(kTemporaryMark);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate = target_.parent_path() / (base + RandomSuffix());
         // The kernel applies the umask to newFileMode.

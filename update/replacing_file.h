@@ -13,6 +13,11 @@
 
 namespace velt::update {
 
+// Whether the name is one that ReplacingFile gives its temporary files (".", the
+// target's name, ".part-" and eight letters or digits): left behind only when the
+// process was killed while writing, and safe to remove before the next update.
+bool IsReplacingTemporaryName(std::string_view fileName);
+
 class ReplacingFile {
 public:
     // target is the host path; displayName (CP949, as the user knows the file) names it
