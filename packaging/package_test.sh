@@ -330,7 +330,7 @@ server_argv[0]=$root${server_argv[0]}
 JOURNAL_STREAM=$(stat -c '%d:%i' "$server_log") "${server_argv[@]}" 2>>"$server_log" </dev/null &
 server_pid=$!
 listening=no
-for _ in $(seq 100); do
+for _ in $(seq 400); do  # up to 20 s on a busy machine
     kill -0 "$server_pid" 2>/dev/null || break
     if (exec 3<>"/dev/tcp/$address/7777") 2>/dev/null; then listening=yes; break; fi
     sleep 0.05
