@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     if ((*download.data)[57] == 'Y') {
         FUZZ_REQUIRE(request && request->params.size() >= 2 && Offered(request->params[1]),
                      "a download served a name the list does not offer");
-        FUZZ_REQUIRE(download.more.size() == 1 && download.more[0], "download without its archive");
+        const bool carried = (download.file && download.file->length() > 0) ||
+                             (!download.more.empty() && download.more[0] && !download.more[0]->empty());
+        FUZZ_REQUIRE(carried, "download without its archive");
     }
     return 0;
 }
