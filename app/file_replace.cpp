@@ -1,5 +1,7 @@
 #include "app/file_replace.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -29,6 +31,22 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// Temporaries that an earlier write of the same file left when the process was killed
+// in the middle of it: "." + name + "." + mkstemp's six letters and digits.
+void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
+    const std::string prefix = "." + name + ".";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string found = entry.path().filename().string();
+        if (found.size() != prefix.size() + 6 || found.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!std::all_of(found.begin() + static_cast<std::ptrdiff_t>(prefix.size()), found.end(),
+                         [](unsigned char c) { return std::isalnum(c) != 0; }))
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 }  // namespace
 
 std::error_code ReplaceFileContent(const std::filesystem::path& hostPath, std::string_view content) {
@@ -49,6 +67,7 @@ std::error_code ReplaceFileContent(const std::filesystem::path& hostPath, std::s
         ::unlink(temp.c_str());
         return err;
     }
+    RemoveStaleTemporaries(folder, hostPath.filename().string());
     // The rename itself must reach the disk too.
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

@@ -457,6 +457,32 @@ case_launcher_killed() {
     done
 }
 
+# What killed runs leave (temporary files of the programs, of the environment file and
+# of the settings file, archives) is cleared by the next run, which updates as usual.
+case_leftovers_of_killed_runs() {
+    make_workstation
+    make_release
+    local r
+    for r in $(seq "$repeat"); do
+        restore_workstation
+        local planted=("$FLOW_INSTALL/.VeltAuct.exe.part-k3x9q2ab" "$FLOW_INSTALL/.tmax.env.Qw3rTy"
+                       "$FLOW_INSTALL/VeltLog.exe.zip" "$FLOW_INSTALL/.Fennlog.exe.zip.part-00aa11bb"
+                       "$FLOW_KELM_BIN/.kelm_ini.ini.a1B2c3")
+        local file
+        for file in "${planted[@]}"; do printf 'left' >"$file"; done
+        start_server_on 7777
+        flow_run_launcher
+        check_run "$STATUS_DONE" "removed the leftover"
+        for file in "${planted[@]}"; do
+            [ ! -e "$file" ] || fail "run $FLOW_RUNS: $(basename "$file") is still there"
+        done
+        local name
+        for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
+            cmp -s "$FLOW_INSTALL/$name" "$programs/$name" || fail "run $FLOW_RUNS: $name not updated"
+        done
+    done
+}
+
 declare -F "case_$case_name" >/dev/null || { echo "no such case: $case_name" >&2; exit 2; }
 "case_$case_name"
 summary
