@@ -248,8 +248,9 @@ flow_wait_runs() {
 }
 
 # Ends the server and every process that runs in the sandbox: a program file of the
-# sandbox (those the launcher started, those a test started) or a launcher that is
-# still running there. A shell that merely sits in a sandbox folder is left alone.
+# sandbox (those the launcher started, those a test started), a launcher that is still
+# running there, any server of the sandbox's release. A shell that merely sits in a
+# sandbox folder is left alone.
 # Safe to call more than once.
 flow_cleanup() {
     flow_stop_server
@@ -267,6 +268,15 @@ flow_cleanup() {
             }
         }'); do
         [ "$pid" != "$$" ] && kill -KILL "$pid" 2>/dev/null
+    done
+    # A server of the sandbox's release that lost its keeper (a case that restarted it
+    # and forgot it): found by its command line.
+    local cmdline
+    for cmdline in $(grep -lzxF -- "$FLOW_RELEASE" /proc/[0-9]*/cmdline 2>/dev/null); do
+        pid=${cmdline#/proc/}
+        pid=${pid%/cmdline}
+        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$FLOW_BIN/velt-update-server" ] \
+            && kill -KILL "$pid" 2>/dev/null
     done
     return 0
 }
