@@ -116,11 +116,29 @@ DateTime TextToDateTime(std::string_view text) {
 DateTime Now() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::tm tm{};
-    localtime_r(&now.tv_sec, &tm);
-    DateTime dt = FromTm(tm);
+    DateTime dt = LocalDateTime(now.tv_sec).value_or(DateTime{});
     dt.millisecond = static_cast<int>(now.tv_nsec / 1'000'000);
     return dt;
+}
+
+std::optional<DateTime> LocalDateTime(time_t utc) {
+    std::tm tm{};
+    if (!localtime_r(&utc, &tm)) return std::nullopt;
+    return FromTm(tm);
+}
+
+std::optional<time_t> MomentOf(const DateTime& local) {
+    std::tm tm{};
+    tm.tm_year = local.year - 1900;
+    tm.tm_mon = local.month - 1;
+    tm.tm_mday = local.day;
+    tm.tm_hour = local.hour;
+    tm.tm_min = local.minute;
+    tm.tm_sec = local.second;
+    tm.tm_isdst = -1;  // let the zone rules decide, as a local wall-clock time
+    const time_t utc = std::mktime(&tm);
+    if (utc == static_cast<time_t>(-1)) return std::nullopt;
+    return utc;
 }
 
 std::optional<uint32_t> DateTimeToDos(const DateTime& dt) {
@@ -149,28 +167,20 @@ std::optional<uint32_t> FileDosTime(const std::filesystem::path& hostPath) {
 }
 
 std::optional<uint32_t> DosTimeOf(time_t utc) {
-    std::tm tm{};
-    if (!localtime_r(&utc, &tm)) return std::nullopt;
-    return DateTimeToDos(FromTm(tm));
+    const auto local = LocalDateTime(utc);
+    if (!local) return std::nullopt;
+    return DateTimeToDos(*local);
 }
 
 bool SetFileDosTime(const std::filesystem::path& hostPath, uint32_t dos) {
-    DateTime dt = DosToDateTime(dos);
+    const DateTime dt = DosToDateTime(dos);
     if (!IsValid(dt)) return false;
-    std::tm tm{};
-    tm.tm_year = dt.year - 1900;
-    tm.tm_mon = dt.month - 1;
-    tm.tm_mday = dt.day;
-    tm.tm_hour = dt.hour;
-    tm.tm_min = dt.minute;
-    tm.tm_sec = dt.second;
-    tm.tm_isdst = -1;  // let the zone rules decide, as a local wall-clock time
-    time_t utc = std::mktime(&tm);
-    if (utc == static_cast<time_t>(-1)) return false;
+    const auto utc = MomentOf(dt);
+    if (!utc) return false;
     timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;  // the last-access time stays as it is
-    times[1].tv_sec = utc;
+    times[1].tv_sec = *utc;
     times[1].tv_nsec = 0;
     return ::utimensat(AT_FDCWD, hostPath.c_str(), times, 0) == 0;
 }

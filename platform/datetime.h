@@ -35,6 +35,14 @@ DateTime TextToDateTime(std::string_view text);
 // The local time now.
 DateTime Now();
 
+// The local date-time of a moment (a leap second reads as :59, no milliseconds);
+// nothing when the moment cannot be converted.
+std::optional<DateTime> LocalDateTime(time_t utc);
+
+// The moment of a local wall-clock date-time, the zone's rules deciding summer time;
+// nothing when it cannot be converted.
+std::optional<time_t> MomentOf(const DateTime& local);
+
 // A DOS date-time word (date in the high 16 bits). Nothing when the year lies
 // outside 1980 to 2107; an odd second becomes the even second below.
 std::optional<uint32_t> DateTimeToDos(const DateTime& dt);

@@ -135,17 +135,10 @@ void CheckNamesDistinct(const std::vector<SourceFile>& files) {
 }
 
 std::string ExpiryText(std::time_t now, int validDays) {
-    std::time_t expiry = now + static_cast<std::time_t>(validDays) * 24 * 60 * 60;
-    std::tm local{};
-    if (::localtime_r(&expiry, &local) == nullptr) throw PublishError("cannot compute the expiry");
-    platform::DateTime dt;
-    dt.year = local.tm_year + 1900;
-    dt.month = local.tm_mon + 1;
-    dt.day = local.tm_mday;
-    dt.hour = local.tm_hour;
-    dt.minute = local.tm_min;
-    dt.second = std::min(local.tm_sec, 59);
-    return platform::DateTimeToText(dt);
+    const std::time_t expiry = now + static_cast<std::time_t>(validDays) * 24 * 60 * 60;
+    const auto local = platform::LocalDateTime(expiry);
+    if (!local) throw PublishError("cannot compute the expiry");
+    return platform::DateTimeToText(*local);
 }
 
 void MoveIntoPlace(const fs::path& staged, const fs::path& target) {

@@ -31,17 +31,7 @@ std::string ReadAll(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::time_t LocalTime(const DateTime& dt) {
-    std::tm tm{};
-    tm.tm_year = dt.year - 1900;
-    tm.tm_mon = dt.month - 1;
-    tm.tm_mday = dt.day;
-    tm.tm_hour = dt.hour;
-    tm.tm_min = dt.minute;
-    tm.tm_sec = dt.second;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
+std::time_t LocalTime(const DateTime& dt) { return velt::platform::MomentOf(dt).value(); }
 
 std::string Inflate(const std::string& archive, size_t size) {
     std::string out(size, '\0');

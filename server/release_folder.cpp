@@ -58,16 +58,9 @@ std::string FileListTimeText(int64_t modifiedNs) {
     // Whole seconds rounded towards the past, also before 1970.
     int64_t seconds = modifiedNs / 1000000000;
     if (modifiedNs % 1000000000 < 0) --seconds;
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&time, &local);
-    platform::DateTime dt;
-    dt.year = local.tm_year + 1900;
-    dt.month = local.tm_mon + 1;
-    dt.day = local.tm_mday;
-    dt.hour = local.tm_hour;
-    dt.minute = local.tm_min;
-    dt.second = local.tm_sec & ~1;  // file times travel at two-second resolution
+    platform::DateTime dt =
+        platform::LocalDateTime(static_cast<std::time_t>(seconds)).value_or(platform::DateTime{});
+    dt.second &= ~1;  // file times travel at two-second resolution
     return platform::DateTimeToText(dt);
 }
 

@@ -45,18 +45,7 @@ std::string BuildReply(std::string_view requestData, bool ok,
 
 std::string EncodeGrid(const std::vector<std::vector<std::string>>& rows) {
     if (rows.size() > kMaxGridRows) throw std::length_error("grid over 99999 rows");
-    char count[8];
-    std::snprintf(count, sizeof count, "%05zu", rows.size());
-    std::string payload(count);
-    for (const auto& row : rows) {
-        for (const auto& cell : row) {
-            if (cell.find_first_of(std::string_view("\x00\x14\x1E\x1F", 4)) != std::string::npos)
-                throw std::invalid_argument("grid cell holds a separator byte");
-            payload.append(cell);
-            payload.push_back(kCellSeparator);
-        }
-    }
-    return payload;
+    return release::EncodeGridPayload(rows);
 }
 
 std::string BinaryPayloadPrefix(std::size_t dataLength) {

@@ -10,17 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "release/grid_payload.h"
+
 namespace velt::server {
 
 inline constexpr std::size_t kMessageHeaderSize = 69;
 inline constexpr std::size_t kMessageStatusOffset = 57;
 inline constexpr char kFieldSeparator = '\x1F';
-inline constexpr char kCellSeparator = '\x1E';
 inline constexpr char kBinaryMarker = '\x14';
 // The eight decimal digits of a binary payload's length.
 inline constexpr std::size_t kMaxBinaryPayload = 99999999;
 // The five decimal digits of a grid payload's row count.
-inline constexpr std::size_t kMaxGridRows = 99999;
+inline constexpr std::size_t kMaxGridRows = release::kMaxGridRows;
 
 struct Request {
     std::string header;               // the first 69 bytes
@@ -39,11 +40,9 @@ std::string ReplyHeader(std::string_view requestData, bool ok);
 std::string BuildReply(std::string_view requestData, bool ok,
                        const std::vector<std::string>& fields);
 
-// A grid payload: the row count in five digits, then every cell followed by 0x1E.
-// Ending each cell (rather than only joining them) keeps an empty last cell: a
-// reader drops a separator at the very end but counts every cell before it.
-// Throws std::length_error over 99999 rows and std::invalid_argument for a cell
-// holding 0x00, 0x14, 0x1E or 0x1F.
+// A grid payload, encoded by the release layer's encoder (the publisher writes
+// release.grid with the same one). Throws std::length_error over 99999 rows and
+// std::invalid_argument for a cell holding 0x00, 0x14, 0x1E or 0x1F.
 std::string EncodeGrid(const std::vector<std::vector<std::string>>& rows);
 
 // The 9 bytes before a binary payload's data: 0x14 and the length in eight digits.

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "platform/datetime.h"
 #include "service/field_split.h"
 #include "tmax/frame.h"
 
@@ -42,15 +43,9 @@ std::filesystem::path TempFolder::Write(const std::string& name, const std::stri
 
 void SetLocalWriteTime(const std::filesystem::path& file, int year, int month, int day, int hour,
                        int minute, int second) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+    const auto moment = platform::MomentOf({year, month, day, hour, minute, second});
+    ASSERT_TRUE(moment);
+    const timespec times[2] = {{*moment, 0}, {*moment, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
