@@ -8,53 +8,9 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/sandbox.sh"
 
-case_name=${1:?case name}
-shift
-bin_dir=
-address=
-while [ $# -gt 0 ]; do
-    case $1 in
-        --bin-dir) bin_dir=$2; shift 2 ;;
-        --address) address=$2; shift 2 ;;
-        *) echo "unknown argument $1" >&2; exit 2 ;;
-    esac
-done
-[ -n "$bin_dir" ] && [ -n "$address" ] || { echo "need --bin-dir and --address" >&2; exit 2; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/velt-flow-$case_name.XXXXXX")
-flow_init "$bin_dir" "$work" "$address"
-failures=0
-
-finish() {
-    local status=$?
-    flow_cleanup
-    if { [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; } || [ -n "${FLOW_KEEP:-}" ]; then
-        local log
-        for log in "$FLOW_WORK"/launcher-*.log "$FLOW_SERVER_LOG"; do
-            [ -f "$log" ] && { echo "--- $(basename "$log")"; cat "$log"; }
-        done
-        echo "--- files kept in $FLOW_WORK"
-    else
-        rm -rf "$FLOW_WORK"
-    fi
-}
-trap finish EXIT
-
-expect() {
-    local what=$1
-    shift
-    if ! "$@"; then
-        echo "FAILED: $what" >&2
-        failures=$((failures + 1))
-    fi
-}
-
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
-}
-
-equal() { [ "$1" = "$2" ] || { echo "  expected: $2" >&2; echo "  actual:   $1" >&2; return 1; }; }
+source "$(dirname "${BASH_SOURCE[0]}")/flow_case.sh"
+flow_case_args "$@"
+flow_case_begin flow
 
 # --- fixture -------------------------------------------------------------------------
 
@@ -108,20 +64,6 @@ launch_order_names() {
     printf '%s\n' "${FLOW_LAUNCH_ORDER[@]:0:$count}" | awk '{ print toupper($0) }' | paste -sd' ' -
 }
 
-# Files in the install folder that are neither programs nor the launcher's own files:
-# left-over archives or temporary files.
-stray_files() {
-    local file
-    for file in "$FLOW_INSTALL"/* "$FLOW_INSTALL"/.[!.]*; do
-        [ -e "$file" ] || continue
-        case $(basename "$file") in
-            *.exe|ux.ini|tmax.env|suite-runs.log) ;;
-            *) basename "$file" ;;
-        esac
-    done
-}
-
-no_stray_files() { equal "$(stray_files | paste -sd' ' -)" ""; }
 
 process_gone() {
     local state
@@ -289,7 +231,7 @@ case_corrupt_archive() {
     expect "VeltLog.exe, after the failed file, unchanged" unchanged_since_saved VeltLog.exe
     # The run ends at the failed inflation, before the archive would be deleted; no
     # half-inflated file may be left beside it.
-    expect "no temporary file left" equal "$(stray_files | grep -v '^VeltAuct\.exe\.zip$')" ""
+    expect "no temporary file left" equal "$(flow_stray_files | grep -v '^VeltAuct\.exe\.zip$')" ""
     sleep 0.5
     expect "nothing started" equal "$(started_names)" ""
 }
@@ -317,6 +259,4 @@ case_corrupt_archive_signed() {
 declare -F "case_$case_name" >/dev/null || { echo "no such case: $case_name" >&2; exit 2; }
 # The launch rules go by this machine's address; without one no case can admit it.
 flow_workstation_address >/dev/null || skip "this host name resolves to no IPv4 address"
-"case_$case_name"
-[ "$failures" -eq 0 ] || { echo "$failures check(s) failed in $case_name" >&2; exit 1; }
-echo "passed: $case_name"
+flow_case_run

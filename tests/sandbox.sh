@@ -252,6 +252,19 @@ flow_wait_runs() {
 # running there, any server of the sandbox's release. A shell that merely sits in a
 # sandbox folder is left alone.
 # Safe to call more than once.
+# Files in the install folder that are neither programs nor the launcher's own files:
+# left-over archives and temporary files, hidden ones included. One name a line.
+flow_stray_files() {
+    local file
+    for file in "$FLOW_INSTALL"/* "$FLOW_INSTALL"/.[!.]*; do
+        [ -e "$file" ] || continue
+        case $(basename "$file") in
+            *.exe|ux.ini|tmax.env|suite-runs.log) ;;
+            *) basename "$file" ;;
+        esac
+    done
+}
+
 flow_cleanup() {
     flow_stop_server
     [ -n "${FLOW_WORK:-}" ] || return 0

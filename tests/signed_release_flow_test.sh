@@ -8,54 +8,10 @@
 # start. Exit status 0 passed, 1 failed, 77 skipped.
 set -uo pipefail
 source "$(dirname "$0")/sandbox.sh"
-
-case_name=${1:?case name}
-shift
-bin_dir=
-address=
-while [ $# -gt 0 ]; do
-    case $1 in
-        --bin-dir) bin_dir=$2; shift 2 ;;
-        --address) address=$2; shift 2 ;;
-        *) echo "unknown argument $1" >&2; exit 2 ;;
-    esac
-done
-[ -n "$bin_dir" ] && [ -n "$address" ] || { echo "need --bin-dir and --address" >&2; exit 2; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/velt-signed-$case_name.XXXXXX")
-flow_init "$bin_dir" "$work" "$address"
-failures=0
-
-finish() {
-    local status=$?
-    flow_cleanup
-    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
-        local log
-        for log in "$FLOW_WORK"/launcher-*.log "$FLOW_SERVER_LOG" "$FLOW_WORK"/publish*.log; do
-            [ -f "$log" ] && { echo "--- $(basename "$log")"; cat "$log"; }
-        done
-        echo "--- files kept in $FLOW_WORK"
-    else
-        rm -rf "$FLOW_WORK"
-    fi
-}
-trap finish EXIT
-
-expect() {
-    local what=$1
-    shift
-    if ! "$@"; then
-        echo "FAILED: $what" >&2
-        failures=$((failures + 1))
-    fi
-}
-
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
-}
-
-equal() { [ "$1" = "$2" ] || { echo "  expected: $2" >&2; echo "  actual:   $1" >&2; return 1; }; }
+source "$(dirname "$0")/flow_case.sh"
+flow_case_args "$@"
+flow_case_begin signed
+FLOW_CASE_LOGS=("publish*.log")
 
 flow_signed_releases || skip "velt-publish is not built"
 
@@ -116,18 +72,6 @@ installed_from_release() {
     cmp -s "$programs/$name" "$FLOW_INSTALL/$name" || { echo "  $name: content differs" >&2; return 1; }
 }
 
-# Files in the install folder that are neither programs nor the launcher's own files.
-no_stray_files() {
-    local file stray=""
-    for file in "$FLOW_INSTALL"/* "$FLOW_INSTALL"/.[!.]*; do
-        [ -e "$file" ] || continue
-        case $(basename "$file") in
-            *.exe|ux.ini|tmax.env|suite-runs.log) ;;
-            *) stray+=" $(basename "$file")" ;;
-        esac
-    done
-    equal "$stray" ""
-}
 
 # "NAME VERSION" of every program started so far, upper-cased names, sorted.
 started_versions() {
@@ -302,7 +246,4 @@ case_no_key() {
     expect_nothing_installed "배포 공개키가 설정되어 있지 않아 프로그램을 내려받지 않습니다."
 }
 
-declare -F "case_$case_name" >/dev/null || { echo "no such case: $case_name" >&2; exit 2; }
-"case_$case_name"
-[ "$failures" -eq 0 ] || { echo "$failures check(s) failed in $case_name" >&2; exit 1; }
-echo "passed: $case_name"
+flow_case_run

@@ -15,18 +15,8 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../sandbox.sh"
 
-case_name=${1:?case name}
-shift
-bin_dir= address= repeat=2
-while [ $# -gt 0 ]; do
-    case $1 in
-        --bin-dir) bin_dir=$2; shift 2 ;;
-        --address) address=$2; shift 2 ;;
-        --repeat) repeat=$2; shift 2 ;;
-        *) echo "unknown argument $1" >&2; exit 2 ;;
-    esac
-done
-[ -n "$bin_dir" ] && [ -n "$address" ] || { echo "need --bin-dir and --address" >&2; exit 2; }
+source "$here/../flow_case.sh"
+flow_case_args "$@"
 
 # The exit statuses the launcher gives: every step done; a fault reported and the run
 # carried on to start the programs; a fault that ended the run.
@@ -36,38 +26,21 @@ STATUS_ENDED=1
 BIG_MB=${FAULT_BIG_MB:-8}        # VeltAuct.exe is this large, so faults land mid-transfer
 BLOCK_TIMEOUT=2                  # TMAX_BLOCK_TIMEOUT for the launcher, in seconds
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velt-fault-$case_name.XXXXXX")
-flow_init "$bin_dir" "$work" "$address"
+flow_case_begin fault
+FLOW_CASE_LOGS=("proxy.log")
+FLOW_CASE_LOG_LINES=40
 PROXY_PID=
 MOUNTED=
-failures=0
 
-finish() {
-    local status=$?
+flow_case_teardown() {
     stop_proxy
-    flow_cleanup
     chattr -R -i "$FLOW_WORK" 2>/dev/null
     [ -n "$MOUNTED" ] && umount -l "$MOUNTED" 2>/dev/null
-    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
-        local log
-        for log in "$FLOW_WORK"/launcher-*.log "$FLOW_SERVER_LOG" "$FLOW_WORK"/proxy.log; do
-            [ -f "$log" ] && { echo "--- $(basename "$log")"; tail -40 "$log"; }
-        done
-        echo "--- files kept in $FLOW_WORK"
-    else
-        rm -rf "$FLOW_WORK"
-    fi
 }
-trap finish EXIT
 
 fail() {
     echo "FAILED: $*" >&2
     failures=$((failures + 1))
-}
-
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
 }
 
 # --- fixture -------------------------------------------------------------------------
@@ -138,19 +111,6 @@ stop_proxy() {
 runs=0 intact=0 files_new=0 files_old=0 files_broken=0 leftover_runs=0 status_ok=0 log_ok=0
 repairs=0 repaired=0
 
-# Files in the install folder other than the programs and the launcher's own files:
-# archives and temporary files, hidden ones included.
-leftovers() {
-    local file
-    for file in "$FLOW_INSTALL"/* "$FLOW_INSTALL"/.[!.]*; do
-        [ -e "$file" ] || continue
-        case $(basename "$file") in
-            *.exe|ux.ini|tmax.env|suite-runs.log) ;;
-            *) basename "$file" ;;
-        esac
-    done
-}
-
 # Each program file is the old or the new version, byte for byte.
 check_programs() {
     local name broken=0
@@ -170,7 +130,7 @@ check_programs() {
 
 check_no_leftovers() {
     local found
-    found=$(leftovers | paste -sd' ' -)
+    found=$(flow_stray_files | paste -sd' ' -)
     if [ -n "$found" ]; then
         leftover_runs=$((leftover_runs + 1))
         fail "run $FLOW_RUNS left behind: $found"
@@ -204,7 +164,7 @@ check_repair() {
     for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
         cmp -s "$FLOW_INSTALL/$name" "$programs/$name" || fail "repair run $FLOW_RUNS: $name not updated"
     done
-    [ -z "$(leftovers)" ] || fail "repair run $FLOW_RUNS left behind: $(leftovers | paste -sd' ' -)"
+    [ -z "$(flow_stray_files)" ] || fail "repair run $FLOW_RUNS left behind: $(flow_stray_files | paste -sd' ' -)"
     [ "$failures" -eq "$before" ] && repaired=$((repaired + 1))
 }
 
@@ -452,7 +412,7 @@ case_launcher_killed() {
         status_ok=$((status_ok + 1))  # killed: there is no status to tell
         log_ok=$((log_ok + 1))
         check_programs
-        [ -z "$(leftovers)" ] || leftover_runs=$((leftover_runs + 1))  # allowed after a kill
+        [ -z "$(flow_stray_files)" ] || leftover_runs=$((leftover_runs + 1))  # allowed after a kill
         check_repair
     done
 }
@@ -483,8 +443,4 @@ case_leftovers_of_killed_runs() {
     done
 }
 
-declare -F "case_$case_name" >/dev/null || { echo "no such case: $case_name" >&2; exit 2; }
-"case_$case_name"
-summary
-[ "$failures" -eq 0 ] || { echo "$failures check(s) failed in $case_name" >&2; exit 1; }
-echo "passed: $case_name"
+flow_case_run summary
