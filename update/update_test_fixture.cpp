@@ -59,12 +59,7 @@ UpdateTest::UpdateTest()
     : service_(client_, sink_, nullptr, FixedHooks()), window_(sink_, service_) {}
 
 void UpdateTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velt-update-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    ::setenv("VELT_ROOT", root_.c_str(), 1);
-    ::setenv("TZ", "Asia/Seoul", 1);
-    ::tzset();
+    DriveRootTest::SetUp();
     std::filesystem::create_directories(Home());
     platform::SetCurrentDirectory("C:\\Kelm\\bin\\au");
     // Written in capitals, as the launcher shows it; the folder is found case-blind.
@@ -72,18 +67,6 @@ void UpdateTest::SetUp() {
     window_.SessionParams = {Cp949("개인번호=123456789"), Cp949("화면번호=OMAN03"),
                              Cp949("CALL구분=0"), Cp949("복구대상=N"),
                              Cp949("사무소코드=42")};
-}
-
-void UpdateTest::TearDown() {
-    std::error_code ec;
-    std::filesystem::current_path("/", ec);
-    for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-    }
-    std::filesystem::remove_all(root_, ec);
-    ::unsetenv("VELT_ROOT");
 }
 
 std::filesystem::path UpdateTest::WriteHomeFile(const std::string& name, std::string_view content) {

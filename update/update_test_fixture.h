@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drive_root_fixture.h"
 #include "service/km_service.h"
 #include "tmax/tmax.h"
 #include "update/launcher_data.h"
@@ -33,11 +34,12 @@ std::vector<std::string> RowTexts(const TRealGrid& grid);
 void AddRow(TRealGrid& grid, const std::string& name, const std::string& size,
             const std::string& dateTime);
 
-class UpdateTest : public ::testing::Test {
+// A fresh drive C: with the install folder as the current directory, and the
+// launcher's data bound to a service component on a client of its own.
+class UpdateTest : public platform::DriveRootTest {
 protected:
     UpdateTest();
     void SetUp() override;
-    void TearDown() override;
 
     // The install folder on the host.
     std::filesystem::path Home() const { return root_ / "Kelm" / "bin" / "au"; }
@@ -50,7 +52,6 @@ protected:
     // The date-time text of a file of the install folder, as the inventory shows it.
     std::string HomeFileDate(const std::string& name) const;
 
-    std::filesystem::path root_;
     RecordingSink sink_;
     tmax::Client client_;
     service::TKmService service_;
