@@ -199,9 +199,10 @@ case_server_killed_mid_download() {
     done
 }
 
-# The connection is reset in the middle of VeltAuct.exe's archive; the server lives
-# on, so the other programs are updated.
-case_connection_reset_mid_download() {
+# The proxy breaks VeltAuct.exe's archive mid-transfer in the way named (reset, stall);
+# the server lives on, so the other programs are updated.
+proxy_breaks_download() {
+    local how=$1
     make_workstation
     make_release
     local r
@@ -209,7 +210,7 @@ case_connection_reset_mid_download() {
         restore_workstation
         start_server_on 7778
         start_proxy --to "$FLOW_ADDR:7778" --on OMAN0307R5 --match VeltAuct.exe.zip \
-            --after-bytes 262144 --then reset
+            --after-bytes 262144 --then "$how"
         flow_run_launcher "TMAX_BLOCK_TIMEOUT=$BLOCK_TIMEOUT"
         check_run "$STATUS_REPORTED" "message: $DOWNLOAD_ERROR" "installed VeltLog.exe"
         stop_proxy
@@ -218,6 +219,9 @@ case_connection_reset_mid_download() {
         check_repair
     done
 }
+
+# The connection is reset in the middle of VeltAuct.exe's archive.
+case_connection_reset_mid_download() { proxy_breaks_download reset; }
 
 # A host that accepts and never answers: the file list gives up after the block
 # timeout (error 13) and nothing is downloaded.
@@ -240,23 +244,7 @@ case_peer_never_answers() {
 
 # The host stops sending in the middle of VeltAuct.exe's archive and keeps the
 # connection open: that download gives up after the block timeout, the others go on.
-case_peer_stalls_mid_download() {
-    make_workstation
-    make_release
-    local r
-    for r in $(seq "$repeat"); do
-        restore_workstation
-        start_server_on 7778
-        start_proxy --to "$FLOW_ADDR:7778" --on OMAN0307R5 --match VeltAuct.exe.zip \
-            --after-bytes 262144 --then stall
-        flow_run_launcher "TMAX_BLOCK_TIMEOUT=$BLOCK_TIMEOUT"
-        check_run "$STATUS_REPORTED" "message: $DOWNLOAD_ERROR" "installed VeltLog.exe"
-        stop_proxy
-        flow_stop_server
-        start_server_on 7777
-        check_repair
-    done
-}
+case_peer_stalls_mid_download() { proxy_breaks_download stall; }
 
 # The install folder on a filesystem of its own, with the workstation and the release
 # made; shrink_install_folder then leaves it EXTRA_KB more room than the folder takes
