@@ -47,9 +47,32 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::stri
     }
 }
 
+// Whether the file is a regular file holding exactly the content.
+bool HoldsContent(const std::filesystem::path& hostPath, std::string_view content) {
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<std::size_t>(st.st_size) == content.size();
+    std::string held(same ? content.size() + 1 : 0, '\0');
+    std::size_t got = 0;
+    while (same) {
+        const ssize_t n = ::read(fd, held.data() + got, held.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+        if (got == held.size()) break;  // longer than it said: not the same
+    }
+    ::close(fd);
+    return same && got == content.size() && std::string_view(held.data(), got) == content;
+}
+
 }  // namespace
 
 std::error_code ReplaceFileContent(const std::filesystem::path& hostPath, std::string_view content) {
+    // Settings are written on every run and rarely change: a file that holds the
+    // content already is left as it is, which saves two flushes to disk.
+    if (HoldsContent(hostPath, content)) return {};
     const std::filesystem::path folder = hostPath.parent_path().empty() ? "." : hostPath.parent_path();
     // A hidden name, so that a directory search never lists a leftover.
     std::string temp = (folder / ("." + hostPath.filename().string() + ".XXXXXX")).string();

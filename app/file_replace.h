@@ -11,7 +11,8 @@ namespace velt::app {
 
 // Writes the content as the file's new content. The file keeps its permission bits
 // (a new file gets the usual ones). On failure the old file is untouched and the
-// error code tells why; nothing is thrown.
+// error code tells why; nothing is thrown. A file that holds exactly the content
+// already is not written again.
 std::error_code ReplaceFileContent(const std::filesystem::path& hostPath, std::string_view content);
 
 }  // namespace velt::app

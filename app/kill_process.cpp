@@ -33,12 +33,17 @@ bool HasEnded(pid_t pid) {
 
 }  // namespace
 
-void KillProcessByName(std::string_view imageName) {
+void KillProcessByName(std::string_view imageName) { KillProcessesByNames({&imageName, 1}); }
+
+void KillProcessesByNames(std::span<const std::string_view> imageNames) {
     const pid_t self = ::getpid();
+    const std::vector<platform::ProcessEntry> running = platform::ProcessSnapshot();
     std::vector<pid_t> signalled;
-    for (const platform::ProcessEntry& p : platform::ProcessSnapshot()) {
-        if (p.pid == self || !platform::SameTextAscii(p.imageName, imageName)) continue;
-        if (platform::TerminateProcess(p.pid)) signalled.push_back(p.pid);
+    for (std::string_view imageName : imageNames) {
+        for (const platform::ProcessEntry& p : running) {
+            if (p.pid == self || !platform::SameTextAscii(p.imageName, imageName)) continue;
+            if (platform::TerminateProcess(p.pid)) signalled.push_back(p.pid);
+        }
     }
 
     const auto deadline = std::chrono::steady_clock::now() + kEndWait;

@@ -28,7 +28,7 @@ bool KilledAlready(pid_t child) {
 
 bool StillRunning(pid_t child) { return ::waitpid(child, nullptr, WNOHANG) == 0; }
 
-TEST_F(KillProcessTest, StopsEveryProcessOfTheNameCaseBlindAndNoOther) {
+TEST_F(KillProcessTest, StopsEveryProcessOfTheNamesCaseBlindAndNoOther) {
     const fs::path dir = Root() / "kill";
     struct {
         std::string image;
@@ -41,6 +41,7 @@ TEST_F(KillProcessTest, StopsEveryProcessOfTheNameCaseBlindAndNoOther) {
         {"vk" + id_ + ".exe.old", false},  // begins with the name
         {"vk" + id_ + ".ex", false},
         {"xvk" + id_ + ".exe", false},
+        {"vj" + id_ + ".exe", true},  // the second name of the list
     };
     for (auto& r : running) {
         if (!fs::exists(dir / r.image)) CopySampleProgram(dir / r.image);
@@ -52,7 +53,9 @@ TEST_F(KillProcessTest, StopsEveryProcessOfTheNameCaseBlindAndNoOther) {
     KillProcessByName("VK" + id_);
     for (const auto& r : running) EXPECT_TRUE(StillRunning(r.pid)) << r.image;
 
-    KillProcessByName("VK" + id_ + ".EXE");
+    const std::string names[] = {"VK" + id_ + ".EXE", "VJ" + id_ + ".EXE"};
+    const std::string_view nameViews[] = {names[0], names[1]};
+    KillProcessesByNames(nameViews);
     // The processes have ended by the time the call returns.
     for (const auto& r : running) {
         EXPECT_TRUE(r.stopped ? KilledAlready(r.pid) : StillRunning(r.pid)) << r.image;

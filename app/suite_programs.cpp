@@ -9,7 +9,7 @@
 namespace velt::app {
 
 void StopSuitePrograms() {
-    for (std::string_view name : kStopList) KillProcessByName(name);
+    KillProcessesByNames(kStopList);
 }
 
 Admission DecideAdmission(const TLocalInfo& info, std::string_view localIp,

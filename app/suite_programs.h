@@ -29,7 +29,8 @@ inline constexpr std::array<std::string_view, 6> kLaunchList = {
     "C:\\Kelm\\bin\\au\\VeltReLog.exe", "C:\\Kelm\\bin\\au\\VeltAuth.exe",
 };
 
-// KillProcessByName for each entry of the stop list, in its order.
+// Stops the processes of every entry of the stop list, in its order (one look at the
+// running processes for all of them).
 void StopSuitePrograms();
 
 // Why a workstation may start the suite; the first rule that holds decides.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "app/test_drive.h"
 
 namespace velt::app {
@@ -10,6 +12,12 @@ namespace {
 namespace fs = std::filesystem;
 
 class TmaxEnvTest : public testing::DriveTest {};
+
+struct stat RawStat(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
 
 TEST_F(TmaxEnvTest, FourCrLfLinesWithTheProfilesHost) {
     WriteFile(Root() / "Kelm" / "bin" / "VeltControl.ini",
@@ -38,6 +46,24 @@ TEST_F(TmaxEnvTest, CreatedAnewOverAnyEarlierFileOfThatName) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(InstallFolder())) ++entries;
     EXPECT_EQ(entries, 1u);
     EXPECT_EQ(ReadFile(InstallFolder() / "Tmax.env"),
+              "[JCORVALE]\r\nTMAX_HOST_ADDR=127.0.0.1\r\nTMAX_HOST_PORT=7777\r\nTMAX_CONNECT_TIMEOUT=3\r\n");
+}
+
+TEST_F(TmaxEnvTest, RewrittenOnlyWhenTheContentChanges) {
+    InstallFolder();
+    const auto inode = [&] { return RawStat(InstallFolder() / "tmax.env").st_ino; };
+    WriteTmaxEnv("1", LauncherSettings{});
+    const auto first = inode();
+    WriteTmaxEnv("1", LauncherSettings{});
+    EXPECT_EQ(inode(), first) << "the same content was written again";
+
+    // Same length, other content: replaced.
+    WriteFile(InstallFolder() / "tmax.env",
+              "[JCORVALE]\r\nTMAX_HOST_ADDR=127.0.0.2\r\nTMAX_HOST_PORT=7777\r\nTMAX_CONNECT_TIMEOUT=3\r\n");
+    const auto edited = inode();
+    WriteTmaxEnv("1", LauncherSettings{});
+    EXPECT_NE(inode(), edited);
+    EXPECT_EQ(ReadFile(InstallFolder() / "tmax.env"),
               "[JCORVALE]\r\nTMAX_HOST_ADDR=127.0.0.1\r\nTMAX_HOST_PORT=7777\r\nTMAX_CONNECT_TIMEOUT=3\r\n");
 }
 
