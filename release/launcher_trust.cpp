@@ -80,16 +80,11 @@ FileListDecision DecideOnFileList(const TrustSettings& settings,
     return decision;
 }
 
-bool InflatedFileMatches(const FileListDecision& decision, std::string_view archiveName,
-                         const std::filesystem::path& inflated) {
+bool InflatedContentMatches(const FileListDecision& decision, std::string_view archiveName,
+                            std::string_view sha256Hex) {
     if (!decision.signedList) return decision.downloadsAllowed;
     auto it = decision.expectedSha256.find(platform::UpperAscii(archiveName));
-    if (it == decision.expectedSha256.end()) return false;
-    try {
-        return Sha256FileHex(inflated) == it->second;
-    } catch (const CryptoError&) {
-        return false;
-    }
+    return it != decision.expectedSha256.end() && !sha256Hex.empty() && sha256Hex == it->second;
 }
 
 std::string MismatchMessageUtf8(std::string_view fileNameUtf8) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,13 +46,14 @@ FileListDecision DecideOnFileList(const TrustSettings& settings,
                                   const std::vector<std::string>& fields,
                                   const platform::DateTime& now);
 
-// Whether an inflated file may be installed under the decision: always for an
-// unsigned list; for a signed one only when the file's SHA-256 equals its row's.
-// A file the list does not name, or that cannot be read, may not.
-bool InflatedFileMatches(const FileListDecision& decision, std::string_view archiveName,
-                         const std::filesystem::path& inflated);
+// Whether inflated content may be installed under the decision, given its SHA-256
+// (lowercase hexadecimal; empty when the archive did not inflate): always for an
+// unsigned list; for a signed one only when it equals its row's. A file the list does
+// not name may not.
+bool InflatedContentMatches(const FileListDecision& decision, std::string_view archiveName,
+                            std::string_view sha256Hex);
 
-// The message box for a file refused by InflatedFileMatches (UTF-8).
+// The message box for a file refused by InflatedContentMatches (UTF-8).
 std::string MismatchMessageUtf8(std::string_view fileNameUtf8);
 
 }  // namespace velt::release

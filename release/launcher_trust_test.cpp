@@ -1,7 +1,5 @@
 #include "release/launcher_trust.h"
 
-#include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -37,15 +35,10 @@ TEST_F(LauncherTrustTest, AcceptsASignedListAndKeepsItsDigests) {
     EXPECT_TRUE(d.messageUtf8.empty());
     EXPECT_EQ(d.expectedSha256.at("VELTLOG.EXE.ZIP"), Sha256Hex("log v2"));
 
-    auto dir = std::filesystem::path(::testing::TempDir());
-    std::ofstream(dir / "trust_good.tmp", std::ios::binary) << "log v2";
-    std::ofstream(dir / "trust_bad.tmp", std::ios::binary) << "log v1";
-    EXPECT_TRUE(InflatedFileMatches(d, "veltlog.exe.zip", dir / "trust_good.tmp"));
-    EXPECT_FALSE(InflatedFileMatches(d, "VeltLog.exe.zip", dir / "trust_bad.tmp"));
-    EXPECT_FALSE(InflatedFileMatches(d, "VeltAuct.exe.zip", dir / "trust_good.tmp"));
-    EXPECT_FALSE(InflatedFileMatches(d, "VeltLog.exe.zip", dir / "trust_missing.tmp"));
-    std::filesystem::remove(dir / "trust_good.tmp");
-    std::filesystem::remove(dir / "trust_bad.tmp");
+    EXPECT_TRUE(InflatedContentMatches(d, "veltlog.exe.zip", Sha256Hex("log v2")));
+    EXPECT_FALSE(InflatedContentMatches(d, "VeltLog.exe.zip", Sha256Hex("log v1")));
+    EXPECT_FALSE(InflatedContentMatches(d, "VeltAuct.exe.zip", Sha256Hex("log v2")));
+    EXPECT_FALSE(InflatedContentMatches(d, "VeltLog.exe.zip", ""));  // did not inflate
 }
 
 TEST_F(LauncherTrustTest, RefusalsDownloadNothingAndNameTheReason) {
@@ -80,7 +73,7 @@ TEST_F(LauncherTrustTest, RefusalsDownloadNothingAndNameTheReason) {
         EXPECT_FALSE(d.acceptedRelease) << c.what;
         EXPECT_NE(d.messageUtf8.find(c.reason), std::string::npos) << c.what << ": " << d.messageUtf8;
         EXPECT_NE(d.messageUtf8.find("내려받지 않습니다"), std::string::npos) << c.what;
-        EXPECT_FALSE(InflatedFileMatches(d, "VeltLog.exe.zip", "/dev/null")) << c.what;
+        EXPECT_FALSE(InflatedContentMatches(d, "VeltLog.exe.zip", Sha256Hex("log v2"))) << c.what;
     }
 }
 
@@ -93,7 +86,7 @@ TEST_F(LauncherTrustTest, AllowUnsignedOnlyWithoutAKey) {
     EXPECT_FALSE(d.acceptedRelease);
     EXPECT_TRUE(d.messageUtf8.empty());
     EXPECT_NE(d.logLine.find("warning"), std::string::npos);
-    EXPECT_TRUE(InflatedFileMatches(d, "anything.zip", "/nonexistent"));
+    EXPECT_TRUE(InflatedContentMatches(d, "anything.zip", ""));
 
     // With a key, allow_unsigned changes nothing: an unsigned list is still refused.
     TrustSettings keyed = settings_;

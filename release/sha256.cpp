@@ -1,7 +1,5 @@
 #include "release/sha256.h"
 
-#include <fstream>
-#include <vector>
 
 #include <openssl/evp.h>
 
@@ -42,19 +40,6 @@ std::string Sha256::FinishHex() {
 std::string Sha256Hex(std::string_view bytes) {
     Sha256 hash;
     hash.Update(bytes);
-    return hash.FinishHex();
-}
-
-std::string Sha256FileHex(const std::filesystem::path& hostPath) {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) throw CryptoError("cannot read " + hostPath.string());
-    Sha256 hash;
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        hash.Update(std::string_view(buffer.data(), static_cast<size_t>(in.gcount())));
-    }
-    if (in.bad()) throw CryptoError("cannot read " + hostPath.string());
     return hash.FinishHex();
 }
 

@@ -1,7 +1,6 @@
-// SHA-256 through OpenSSL, of byte strings and of files read in chunks.
+// SHA-256 through OpenSSL, of byte strings whole or fed in pieces.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,8 +32,5 @@ private:
 };
 
 std::string Sha256Hex(std::string_view bytes);
-
-// Throws CryptoError when the file cannot be read.
-std::string Sha256FileHex(const std::filesystem::path& hostPath);
 
 }  // namespace velt::release

@@ -1,7 +1,5 @@
 #include "release/sha256.h"
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,7 +19,7 @@ TEST(Sha256Test, KnownDigests) {
     for (const Case& c : cases) EXPECT_EQ(Sha256Hex(c.input), c.hex) << c.hex;
 }
 
-TEST(Sha256Test, PiecesAndFileGiveTheSameDigestAsTheWhole) {
+TEST(Sha256Test, PiecesGiveTheSameDigestAsTheWhole) {
     std::string content;
     for (int i = 0; i < 200000; ++i) content.push_back(static_cast<char>(i * 7 % 251));
     const std::string whole = Sha256Hex(content);
@@ -31,12 +29,6 @@ TEST(Sha256Test, PiecesAndFileGiveTheSameDigestAsTheWhole) {
         pieces.Update(std::string_view(content).substr(at, 4099));
     EXPECT_EQ(pieces.FinishHex(), whole);
     EXPECT_THROW(pieces.Update("x"), CryptoError);
-
-    auto path = std::filesystem::path(::testing::TempDir()) / "sha256_file_test.bin";
-    std::ofstream(path, std::ios::binary) << content;
-    EXPECT_EQ(Sha256FileHex(path), whole);
-    std::filesystem::remove(path);
-    EXPECT_THROW(Sha256FileHex(path), CryptoError);
 }
 
 }  // namespace

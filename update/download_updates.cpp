@@ -41,11 +41,9 @@ void Install(LauncherData& window, const std::string& archiveName, const platfor
     const std::string archivePath = window.edt_HomeDir + "\\" + archiveName;
     const std::string filePath = window.edt_HomeDir + "\\" + fileName;
 
-    std::function<bool(const std::filesystem::path&)> verify;
+    std::function<bool(std::string_view)> verify;
     if (window.VerifyInflated) {
-        verify = [&](const std::filesystem::path& inflated) {
-            return window.VerifyInflated(archiveName, inflated);
-        };
+        verify = [&](std::string_view sha256Hex) { return window.VerifyInflated(archiveName, sha256Hex); };
     }
     const uint64_t size = InflateFile(archivePath, filePath, verify);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/datetime.h"
+#include "release/sha256.h"
 #include "server/service_message.h"
 #include "update/download_file.h"
 #include "update/update_error.h"
@@ -151,13 +152,13 @@ TEST_F(DownloadUpdatesTest, RefusedVerificationKeepsTheOldFileAndGoesOn) {
     AddRow(window_.rgd_Compare, "VeltLog.exe.zip", "1", "2009-01-01");
     AddRow(window_.rgd_Compare, "QuilLup.exe.zip", "2", "2009-01-01");
     std::vector<std::string> asked;
-    window_.VerifyInflated = [&](const std::string& archive, const std::filesystem::path& inflated) {
-        asked.push_back(archive + ":" +
-                        (inflated.empty() ? "" : std::to_string(std::filesystem::file_size(inflated))));
+    window_.VerifyInflated = [&](const std::string& archive, std::string_view sha256Hex) {
+        asked.push_back(archive + ":" + std::string(sha256Hex.substr(0, 8)));
         return archive != "VeltLog.exe.zip";
     };
     DownloadUpdates(window_);
-    EXPECT_THAT(asked, ElementsAre("VeltLog.exe.zip:12", "QuilLup.exe.zip:6"));
+    EXPECT_THAT(asked, ElementsAre("VeltLog.exe.zip:" + release::Sha256Hex("unsigned log").substr(0, 8),
+                                   "QuilLup.exe.zip:" + release::Sha256Hex("lup v2").substr(0, 8)));
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), "old log");
     EXPECT_EQ(ReadHomeFile("QuilLup.exe"), "lup v2");
     // Neither the refused archive nor a temporary file is left behind.
@@ -183,7 +184,7 @@ TEST_F(DownloadUpdatesTest, RefusedVerificationKeepsTheOldFileAndGoesOn) {
     EXPECT_EQ(ReadHomeFile("QuilLup.exe"), "lup v2");
 
     // A check that throws still ends the update.
-    window_.VerifyInflated = [](const std::string&, const std::filesystem::path&) -> bool {
+    window_.VerifyInflated = [](const std::string&, std::string_view) -> bool {
         throw UpdateError("check broke");
     };
     EXPECT_THROW(DownloadUpdates(window_), UpdateError);

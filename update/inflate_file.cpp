@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <zlib.h>
 
 #include "platform/winpath.h"
+#include "release/sha256.h"
 #include "update/replacing_file.h"
 #include "update/update_error.h"
 
@@ -73,7 +75,7 @@ private:
 }  // namespace
 
 uint64_t InflateFile(std::string_view archive, std::string_view target,
-                     const std::function<bool(const std::filesystem::path&)>& verify) {
+                     const std::function<bool(std::string_view sha256Hex)>& verify) {
     ArchiveReader reader(platform::HostPath(archive), archive);
     ReplacingFile output(platform::HostPath(target), std::string(target), 0777);
     Inflater inflater;
@@ -85,8 +87,13 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
     bool endOfArchive = false;
     uint64_t written = 0;
     uint64_t writebackFrom = 0;
+    // The content is hashed as it goes out, so a check needs no second read of it.
+    std::optional<release::Sha256> hash;
+    if (verify) hash.emplace();
     const auto writeBatch = [&] {
-        output.Write(reinterpret_cast<const char*>(batch.data()), batched);
+        const std::string_view bytes(reinterpret_cast<const char*>(batch.data()), batched);
+        if (hash) hash->Update(bytes);
+        output.Write(bytes);
         written += batched;
         batched = 0;
         if (written - writebackFrom >= kWritebackStep) {
@@ -127,7 +134,7 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
     unsigned char extra;
     if (stream.avail_in > 0 || reader.Read(&extra, 1) > 0) throw InflateError();
 
-    if (verify && !verify(output.TempPath()))
+    if (hash && !verify(hash->FinishHex()))
         throw VerificationError("Verification failed \"" + std::string(target) + "\"");
     output.Commit();
     return written;

@@ -12,7 +12,8 @@ namespace velt::update {
 // Inflates the archive into the target (Windows-form paths; bare names resolve in
 // the current directory), writing the output in 4096-byte chunks to a hidden file
 // beside the target. Only once the whole stream has inflated and its Adler-32 matched,
-// and verify (when given) accepted the content, does that file replace the target,
+// and verify (when given) accepted the content's SHA-256 (lowercase hexadecimal,
+// computed as the content was inflated), does that file replace the target,
 // keeping the target's permission bits (a new file gets the executable bits, less the
 // umask). Returns the number of bytes installed.
 //
@@ -22,6 +23,6 @@ namespace velt::update {
 // by more bytes), VerificationError when verify refuses the content, and whatever
 // verify throws.
 uint64_t InflateFile(std::string_view archive, std::string_view target,
-                     const std::function<bool(const std::filesystem::path&)>& verify = {});
+                     const std::function<bool(std::string_view sha256Hex)>& verify = {});
 
 }  // namespace velt::update

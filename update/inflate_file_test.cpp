@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "release/sha256.h"
 #include "update/update_error.h"
 #include "update/update_test_fixture.h"
 
@@ -157,7 +158,7 @@ TEST_F(InflateFileTest, ProcessKilledBeforeTheRenameLeavesTheOldFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         // Killed with the whole content written, just before it would replace the file.
-        InflateFile("VeltLog.exe.zip", "VeltLog.exe", [](const std::filesystem::path&) {
+        InflateFile("VeltLog.exe.zip", "VeltLog.exe", [](std::string_view) {
             ::raise(SIGKILL);
             return true;
         });
@@ -177,17 +178,16 @@ TEST_F(InflateFileTest, VerifySeesTheWholeContentBeforeItReplacesTheFile) {
     WriteHomeFile("VeltLog.exe", oldContent_);
     WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
     std::string seen;
-    auto refuse = [&](const std::filesystem::path& inflated) {
-        seen = std::to_string(std::filesystem::file_size(inflated));
-        EXPECT_EQ(inflated.parent_path(), Home());
+    auto refuse = [&](std::string_view sha256Hex) {
+        seen = sha256Hex;
         return false;
     };
     EXPECT_THROW(InflateFile("VeltLog.exe.zip", "VeltLog.exe", refuse), UpdateError);
-    EXPECT_EQ(seen, std::to_string(newContent_.size()));
+    EXPECT_EQ(seen, release::Sha256Hex(newContent_));
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
     EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
 
-    InflateFile("VeltLog.exe.zip", "VeltLog.exe", [](const std::filesystem::path&) { return true; });
+    InflateFile("VeltLog.exe.zip", "VeltLog.exe", [](std::string_view) { return true; });
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), newContent_);
 }
 

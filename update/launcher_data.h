@@ -66,15 +66,14 @@ struct LauncherData {
     ServerListReply ServerList;
 
     // Optional check of an inflated file before it replaces the installed one: the
-    // archive name (as in rgd_Compare) and the host path of the complete inflated
-    // content. False refuses the file: the installed file stays as it was, the archive
-    // is deleted and the download goes on with the next row (the check itself tells
-    // the user). When the archive does not inflate, the check is asked with an empty
-    // path: false refuses the file in the same way, true lets the inflate error end
-    // the update as it does without a check. An exception ends the update as any
-    // install error does.
-    std::function<bool(const std::string& archiveName, const std::filesystem::path& inflated)>
-        VerifyInflated;
+    // archive name (as in rgd_Compare) and the SHA-256 of the complete inflated content
+    // (lowercase hexadecimal). False refuses the file: the installed file stays as it
+    // was, the archive is deleted and the download goes on with the next row (the
+    // check itself tells the user). When the archive does not inflate, the check is
+    // asked with an empty digest: false refuses the file in the same way, true lets
+    // the inflate error end the update as it does without a check. An exception ends
+    // the update as any install error does.
+    std::function<bool(const std::string& archiveName, std::string_view sha256Hex)> VerifyInflated;
 };
 
 }  // namespace velt::update

@@ -13,9 +13,7 @@ release::FileListDecision GuardServerFileList(LauncherData& window,
     if (window.ServerList.fields.empty()) {
         // The file-list call failed and has said so; the list is empty already.
         window.rgd_Server_List.Clear();
-        window.VerifyInflated = [](const std::string&, const std::filesystem::path&) {
-            return false;
-        };
+        window.VerifyInflated = [](const std::string&, std::string_view) { return false; };
         LogLine("release check: no file list to check");
         return {};
     }
@@ -25,9 +23,7 @@ release::FileListDecision GuardServerFileList(LauncherData& window,
     LogLine(decision->logLine);
     if (!decision->downloadsAllowed) {
         window.rgd_Server_List.Clear();
-        window.VerifyInflated = [](const std::string&, const std::filesystem::path&) {
-            return false;
-        };
+        window.VerifyInflated = [](const std::string&, std::string_view) { return false; };
         window.Messages.ShowMessage(platform::Utf8ToCp949(decision->messageUtf8));
         return *decision;
     }
@@ -35,10 +31,9 @@ release::FileListDecision GuardServerFileList(LauncherData& window,
         window.VerifyInflated = nullptr;
         return *decision;
     }
-    window.VerifyInflated = [&messages = window.Messages, decision](
-                                const std::string& archiveName,
-                                const std::filesystem::path& inflated) {
-        if (release::InflatedFileMatches(*decision, archiveName, inflated)) return true;
+    window.VerifyInflated = [&messages = window.Messages, decision](const std::string& archiveName,
+                                                                   std::string_view sha256Hex) {
+        if (release::InflatedContentMatches(*decision, archiveName, sha256Hex)) return true;
         const std::string fileName =
             archiveName.size() > 4 ? archiveName.substr(0, archiveName.size() - 4) : archiveName;
         LogLine("release check: " + ForLog(fileName) +

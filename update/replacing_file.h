@@ -38,9 +38,6 @@ public:
     // nothing is reported.
     void StartWriteback() noexcept;
 
-    // Where the content is being written, for a look at it before Commit.
-    const std::filesystem::path& TempPath() const { return tempPath_; }
-
     // Gives the file its mode and renames it over the target; when durable, first
     // flushes the content to disk and afterwards the folder, so that a crash cannot
     // leave the name on an unwritten file. Throws UpdateError; the temporary file is
