@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,6 +75,16 @@ bool IsValidUtf8(std::string_view text) {
         i += length;
     }
     return true;
+}
+
+bool ConnectBlocking(int fd, const void* address, unsigned addressLength) {
+    if (::connect(fd, static_cast<const sockaddr*>(address), addressLength) == 0) return true;
+    if (errno != EINTR) return false;
+    pollfd pfd{fd, POLLOUT, 0};
+    if (Restarting([&] { return ::poll(&pfd, 1, -1); }) < 0) return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
 }  // namespace velt::fuzz

@@ -2,6 +2,7 @@
 // and a scratch drive C: for the code that works on files.
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,6 +21,23 @@ void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 // True when the text is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view text);
+
+// libFuzzer's timer signal (behind -timeout) arrives every few seconds without
+// SA_RESTART, so a blocking system call in any thread of a target can fail with
+// EINTR. Socket calls in the targets go through these, which carry on instead.
+
+// A system call made again for as long as a signal interrupts it.
+template <typename Call>
+auto Restarting(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
+
+// connect on a blocking socket; true once connected. An interrupted connect goes
+// on by itself, so its end is waited for rather than asked for again.
+bool ConnectBlocking(int fd, const void* address, unsigned addressLength);
 
 }  // namespace velt::fuzz
 

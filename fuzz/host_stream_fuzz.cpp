@@ -98,10 +98,11 @@ std::string Exchange(uint16_t port, std::string_view stream) {
     where.sin_family = AF_INET;
     where.sin_port = htons(port);
     ::inet_pton(AF_INET, kAddress, &where.sin_addr);
-    FUZZ_REQUIRE(::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0, "connect");
+    FUZZ_REQUIRE(velt::fuzz::ConnectBlocking(fd, &where, sizeof where), "connect");
     std::size_t sent = 0;
     while (sent < stream.size()) {
-        const ssize_t n = ::send(fd, stream.data() + sent, stream.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = velt::fuzz::Restarting(
+            [&] { return ::send(fd, stream.data() + sent, stream.size() - sent, MSG_NOSIGNAL); });
         if (n <= 0) break;  // the host may close on a fault before taking everything
         sent += static_cast<std::size_t>(n);
     }
@@ -112,10 +113,11 @@ std::string Exchange(uint16_t port, std::string_view stream) {
         pollfd pfd{fd, POLLIN, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        FUZZ_REQUIRE(left.count() > 0 && ::poll(&pfd, 1, static_cast<int>(left.count())) > 0,
-                     "the host neither answered nor closed");
+        const int ready = left.count() > 0 ? ::poll(&pfd, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) continue;  // the time left is counted anew
+        FUZZ_REQUIRE(ready > 0, "the host neither answered nor closed");
         char buffer[4096];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        const ssize_t got = velt::fuzz::Restarting([&] { return ::recv(fd, buffer, sizeof buffer, 0); });
         if (got <= 0) break;
         received.append(buffer, static_cast<std::size_t>(got));
     }

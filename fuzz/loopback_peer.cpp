@@ -26,7 +26,7 @@ struct LoopbackPeer::State {
 
     void Serve() {
         while (!stopping.load()) {
-            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = Restarting([&] { return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); });
             if (fd < 0) continue;
             Answer(fd);
             ::close(fd);
@@ -38,7 +38,7 @@ struct LoopbackPeer::State {
         tmax::CallFrameReader reader(1 << 20);
         char buffer[4096];
         while (reader.state() == tmax::CallFrameReader::State::NeedMore) {
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            const ssize_t got = Restarting([&] { return ::recv(fd, buffer, sizeof buffer, 0); });
             if (got <= 0) return;
             reader.Feed(buffer, static_cast<std::size_t>(got));
         }
@@ -50,12 +50,13 @@ struct LoopbackPeer::State {
         }
         std::size_t sent = 0;
         while (sent < bytes.size()) {
-            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            const ssize_t n = Restarting(
+                [&] { return ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL); });
             if (n <= 0) break;  // the client gave up reading: that is its right
             sent += static_cast<std::size_t>(n);
         }
         ::shutdown(fd, SHUT_WR);
-        while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+        while (Restarting([&] { return ::recv(fd, buffer, sizeof buffer, 0); }) > 0) {
         }
     }
 };
