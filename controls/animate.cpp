@@ -30,7 +30,9 @@ void DrawComputer(QPainter& p, int x) {
 
 }  // namespace
 
-AviClip FindComputerClip() {
+namespace {
+
+AviClip DrawFindComputerClip() {
     constexpr int kWidth = 160;
     constexpr int kHeight = 16;
     constexpr int kFrames = 16;
@@ -56,6 +58,15 @@ AviClip FindComputerClip() {
         p.end();
         clip.frames.push_back(frame);
     }
+    return clip;
+}
+
+}  // namespace
+
+AviClip FindComputerClip() {
+    // Drawn once: every busy panel of the process shows the same frames (shared, not
+    // copied).
+    static const AviClip clip = DrawFindComputerClip();
     return clip;
 }
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QProgressBar>
 
 #include "controls/animate.h"
@@ -27,7 +28,11 @@ QWidget* FindForm(QObject* owner) {
 }  // namespace
 
 QPixmap ProgressBarPicture() {
-    QPixmap picture(200, 64);
+    // Drawn once and shared by every panel (the application's pixmap cache holds it).
+    static const QString kCacheKey = QStringLiteral("velt-km-progress-bar");
+    QPixmap picture;
+    if (QPixmapCache::find(kCacheKey, &picture)) return picture;
+    picture = QPixmap(200, 64);
     QPainter p(&picture);
     p.fillRect(0, 0, 200, 64, QColor(236, 233, 216));
     QLinearGradient banner(0, 0, 0, 27);
@@ -46,6 +51,8 @@ QPixmap ProgressBarPicture() {
     p.setPen(QColor(90, 90, 90));
     p.setBrush(Qt::NoBrush);
     p.drawRect(0, 0, 199, 63);
+    p.end();
+    QPixmapCache::insert(kCacheKey, picture);
     return picture;
 }
 
