@@ -70,10 +70,13 @@ bool HoldsContent(const std::filesystem::path& hostPath, std::string_view conten
 }  // namespace
 
 std::error_code ReplaceFileContent(const std::filesystem::path& hostPath, std::string_view content) {
+    const std::filesystem::path folder = hostPath.parent_path().empty() ? "." : hostPath.parent_path();
     // Settings are written on every run and rarely change: a file that holds the
     // content already is left as it is, which saves two flushes to disk.
-    if (HoldsContent(hostPath, content)) return {};
-    const std::filesystem::path folder = hostPath.parent_path().empty() ? "." : hostPath.parent_path();
+    if (HoldsContent(hostPath, content)) {
+        RemoveStaleTemporaries(folder, hostPath.filename().string());
+        return {};
+    }
     // A hidden name, so that a directory search never lists a leftover.
     std::string temp = (folder / ("." + hostPath.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(temp.data());
