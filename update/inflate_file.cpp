@@ -1,9 +1,13 @@
 #include "update/inflate_file.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -72,6 +76,85 @@ private:
     z_stream stream_{};
 };
 
+// Hashes and writes the inflated batches on a thread of its own, so that inflating
+// the next batch overlaps with them. One batch is in its hands at a time: Write waits
+// for the batch before to be done, so the caller may refill that one's buffer.
+class BatchWriter {
+public:
+    // hash may be null (no check asked for).
+    BatchWriter(ReplacingFile& output, release::Sha256* hash)
+        : output_(output), hash_(hash), thread_([this] { Run(); }) {}
+    ~BatchWriter() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    BatchWriter(const BatchWriter&) = delete;
+    BatchWriter& operator=(const BatchWriter&) = delete;
+
+    // Hands over the bytes, which must stay untouched until the next Write or Finish
+    // returns. Throws the error that writing an earlier batch met.
+    void Write(std::string_view bytes) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !busy_; });
+        if (failure_) std::rethrow_exception(failure_);
+        pending_ = bytes;
+        busy_ = true;
+        changed_.notify_all();
+    }
+
+    // Waits until every batch is written; returns how many bytes were, or throws the
+    // error that writing met.
+    uint64_t Finish() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !busy_; });
+        if (failure_) std::rethrow_exception(failure_);
+        return written_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return busy_ || stopping_; });
+            if (!busy_) return;
+            const std::string_view bytes = pending_;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                if (hash_ != nullptr) hash_->Update(bytes);
+                output_.Write(bytes);
+                if (written_ + bytes.size() - writebackFrom_ >= kWritebackStep) {
+                    output_.StartWriteback();
+                    writebackFrom_ = written_ + bytes.size();
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            written_ += bytes.size();
+            if (failure && !failure_) failure_ = failure;
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    ReplacingFile& output_;
+    release::Sha256* hash_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string_view pending_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    uint64_t written_ = 0;
+    uint64_t writebackFrom_ = 0;  // touched by the writing thread only
+    std::thread thread_;          // last: starts once everything above is set up
+};
+
 }  // namespace
 
 uint64_t InflateFile(std::string_view archive, std::string_view target,
@@ -81,25 +164,22 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
     Inflater inflater;
     z_stream& stream = inflater.Stream();
 
-    std::vector<unsigned char> input(kInputChunk);
-    std::vector<unsigned char> batch(kWriteBatch);
-    size_t batched = 0;
-    bool endOfArchive = false;
-    uint64_t written = 0;
-    uint64_t writebackFrom = 0;
     // The content is hashed as it goes out, so a check needs no second read of it.
     std::optional<release::Sha256> hash;
     if (verify) hash.emplace();
+
+    std::vector<unsigned char> input(kInputChunk);
+    // Two batches: one is filled while the other is hashed and written.
+    std::vector<unsigned char> batches[2] = {std::vector<unsigned char>(kWriteBatch),
+                                             std::vector<unsigned char>(kWriteBatch)};
+    int filling = 0;
+    size_t batched = 0;
+    bool endOfArchive = false;
+    BatchWriter writer(output, hash ? &*hash : nullptr);
     const auto writeBatch = [&] {
-        const std::string_view bytes(reinterpret_cast<const char*>(batch.data()), batched);
-        if (hash) hash->Update(bytes);
-        output.Write(bytes);
-        written += batched;
+        writer.Write(std::string_view(reinterpret_cast<const char*>(batches[filling].data()), batched));
+        filling = 1 - filling;
         batched = 0;
-        if (written - writebackFrom >= kWritebackStep) {
-            output.StartWriteback();
-            writebackFrom = written;
-        }
     };
 
     for (;;) {
@@ -110,8 +190,8 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
             stream.avail_in = static_cast<uInt>(n);
         }
         // Up to 4096 bytes from the inflater, straight into the batch.
-        if (batch.size() - batched < kOutputChunk) writeBatch();
-        stream.next_out = batch.data() + batched;
+        if (kWriteBatch - batched < kOutputChunk) writeBatch();
+        stream.next_out = batches[filling].data() + batched;
         stream.avail_out = kOutputChunk;
         const int result = inflate(&stream, Z_NO_FLUSH);
         batched += kOutputChunk - stream.avail_out;
@@ -134,6 +214,7 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
     unsigned char extra;
     if (stream.avail_in > 0 || reader.Read(&extra, 1) > 0) throw InflateError();
 
+    const uint64_t written = writer.Finish();
     if (hash && !verify(hash->FinishHex()))
         throw VerificationError("Verification failed \"" + std::string(target) + "\"");
     output.Commit();
