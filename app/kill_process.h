@@ -1,4 +1,4 @@
-// Stopping every running process of one image name.
+// Stopping every running process of some image names.
 #pragma once
 
 #include <span>
