@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -169,15 +170,17 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
     if (verify) hash.emplace();
 
     std::vector<unsigned char> input(kInputChunk);
-    // Two batches: one is filled while the other is hashed and written.
-    std::vector<unsigned char> batches[2] = {std::vector<unsigned char>(kWriteBatch),
-                                             std::vector<unsigned char>(kWriteBatch)};
+    // Two batches: one is filled while the other is hashed and written. Left
+    // uninitialised, so a small file touches only the pages it fills.
+    const std::unique_ptr<unsigned char[]> batches[2] = {
+        std::make_unique_for_overwrite<unsigned char[]>(kWriteBatch),
+        std::make_unique_for_overwrite<unsigned char[]>(kWriteBatch)};
     int filling = 0;
     size_t batched = 0;
     bool endOfArchive = false;
     BatchWriter writer(output, hash ? &*hash : nullptr);
     const auto writeBatch = [&] {
-        writer.Write(std::string_view(reinterpret_cast<const char*>(batches[filling].data()), batched));
+        writer.Write(std::string_view(reinterpret_cast<const char*>(batches[filling].get()), batched));
         filling = 1 - filling;
         batched = 0;
     };
@@ -191,7 +194,7 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
         }
         // Up to 4096 bytes from the inflater, straight into the batch.
         if (kWriteBatch - batched < kOutputChunk) writeBatch();
-        stream.next_out = batches[filling].data() + batched;
+        stream.next_out = batches[filling].get() + batched;
         stream.avail_out = kOutputChunk;
         const int result = inflate(&stream, Z_NO_FLUSH);
         batched += kOutputChunk - stream.avail_out;
