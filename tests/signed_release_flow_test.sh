@@ -44,13 +44,20 @@ publish() {
     flow_publish_release "$programs" "${1:-1}"
 }
 
-# Flips one byte in the middle of a file.
+# Changes the byte in the middle of a file: its lowest bit, except that a lowercase
+# hexadecimal letter becomes another (a-b, c-d, e-f). A digit stays a digit and a
+# digest stays a digest, so a tampered list still reads as a list and only its
+# signature can tell ('a' and 'f' flipped in the bit would make it unreadable, and the
+# server would refuse to serve it at all).
 flip_byte() {
     local file=$1 offset byte
     offset=$(($(stat -c %s "$file") / 2))
     byte=$(od -An -tu1 -j "$offset" -N1 "$file" | tr -d ' ')
-    printf "\\x$(printf %02x $((byte ^ 0x01)))" \
-        | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
+    case $byte in
+        9[7-9] | 10[0-2]) byte=$(((byte - 97 ^ 1) + 97)) ;;
+        *) byte=$((byte ^ 1)) ;;
+    esac
+    printf "\\x$(printf %02x "$byte")" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
 }
 
 logged() { grep -qF -- "$1" "$FLOW_LOG"; }
