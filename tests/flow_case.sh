@@ -26,7 +26,8 @@ FLOW_CASE_LOGS=()
 FLOW_CASE_LOG_LINES=
 
 # flow_case_begin KIND: the work folder velt-KIND-CASE.XXXXXX and the sandbox in it.
-# A script may define flow_case_teardown, run at exit before the sandbox is cleaned up.
+# A script may define flow_case_teardown, run at exit once the sandbox's processes are
+# gone (so that what it undoes, a mount say, no longer hides them from the clean-up).
 flow_case_begin() {
     local work
     work=$(mktemp -d "${TMPDIR:-/tmp}/velt-$1-$case_name.XXXXXX")
@@ -37,8 +38,8 @@ flow_case_begin() {
 
 flow_case_finish() {
     local status=$?
-    declare -F flow_case_teardown >/dev/null && flow_case_teardown
     flow_cleanup
+    declare -F flow_case_teardown >/dev/null && flow_case_teardown
     if { [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; } || [ -n "${FLOW_KEEP:-}" ]; then
         local log pattern logs=("$FLOW_WORK"/launcher-*.log "$FLOW_SERVER_LOG")
         for pattern in "${FLOW_CASE_LOGS[@]}"; do logs+=("$FLOW_WORK"/$pattern); done
