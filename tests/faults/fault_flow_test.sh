@@ -178,47 +178,36 @@ summary() {
 
 readonly DOWNLOAD_ERROR="VeltAuct.exe.zip Down Load error"
 
-# The server is killed while it sends VeltAuct.exe's archive; the downloads after it
-# find no server. The programs are started as they are.
-case_server_killed_mid_download() {
-    make_workstation
-    make_release
-    local r
-    for r in $(seq "$repeat"); do
-        restore_workstation
-        start_server_on 7778
-        start_proxy --to "$FLOW_ADDR:7778" --on OMAN0307R5 --match VeltAuct.exe.zip \
-            --after-bytes 262144 --then "kill:$FLOW_SERVER_PID"
-        flow_run_launcher "TMAX_BLOCK_TIMEOUT=$BLOCK_TIMEOUT"
-        grep -q "server $FLOW_SERVER_PID killed" "$FLOW_WORK/proxy.log" || fail "the server was not killed mid-download"
-        FLOW_SERVER_PID=
-        check_run "$STATUS_REPORTED" "message: $DOWNLOAD_ERROR" "message: VeltLog.exe.zip Down Load error"
-        stop_proxy
-        start_server_on 7777
-        check_repair
-    done
-}
-
-# The proxy breaks VeltAuct.exe's archive mid-transfer in the way named (reset, stall);
-# the server lives on, so the other programs are updated.
+# The proxy breaks VeltAuct.exe's archive mid-transfer in the way named: "kill-server"
+# kills the server (the downloads after it find none), "reset" and "stall" break only
+# that connection (the server lives on, so the other programs are updated).
 proxy_breaks_download() {
     local how=$1
     make_workstation
     make_release
-    local r
+    local r then after
     for r in $(seq "$repeat"); do
         restore_workstation
         start_server_on 7778
+        then=$how after="installed VeltLog.exe"
+        [ "$how" = kill-server ] && then="kill:$FLOW_SERVER_PID" after="message: VeltLog.exe.zip Down Load error"
         start_proxy --to "$FLOW_ADDR:7778" --on OMAN0307R5 --match VeltAuct.exe.zip \
-            --after-bytes 262144 --then "$how"
+            --after-bytes 262144 --then "$then"
         flow_run_launcher "TMAX_BLOCK_TIMEOUT=$BLOCK_TIMEOUT"
-        check_run "$STATUS_REPORTED" "message: $DOWNLOAD_ERROR" "installed VeltLog.exe"
+        if [ "$how" = kill-server ]; then
+            grep -q "server $FLOW_SERVER_PID killed" "$FLOW_WORK/proxy.log" || fail "the server was not killed mid-download"
+            FLOW_SERVER_PID=
+        fi
+        check_run "$STATUS_REPORTED" "message: $DOWNLOAD_ERROR" "$after"
         stop_proxy
         flow_stop_server
         start_server_on 7777
         check_repair
     done
 }
+
+# The server is killed while it sends VeltAuct.exe's archive.
+case_server_killed_mid_download() { proxy_breaks_download kill-server; }
 
 # The connection is reset in the middle of VeltAuct.exe's archive.
 case_connection_reset_mid_download() { proxy_breaks_download reset; }
