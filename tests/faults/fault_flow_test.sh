@@ -265,38 +265,38 @@ archive_kb() {
     [ -n "$archive" ] && echo $(( $(stat -c %s "$archive") / 1024 )) || echo $(( (BIG_MB << 10) + 200 ))
 }
 
-# The disk fills while VeltAuct.exe's archive is written: that download fails, the
-# smaller programs are updated.
-case_disk_full_archive() {
+# The install folder on its own filesystem with ROOM kB free at each run ("archive+N":
+# N more than VeltAuct.exe's archive takes); the run must end with STATUS and log every
+# one of the MESSAGES.
+run_with_full_disk() {
+    local room=$1 status=$2
+    shift 2
     mount_install_folder
-    set_install_folder_room 2048
+    [[ $room == archive+* ]] && room=$(( $(archive_kb) + ${room#archive+} ))
+    set_install_folder_room "$room"
     local r
     for r in $(seq "$repeat"); do
         restore_workstation
         shrink_install_folder
         start_server_on 7777
         flow_run_launcher
-        check_run "$STATUS_REPORTED" "message: $DOWNLOAD_ERROR" "No space left on device" "installed VeltLog.exe"
+        check_run "$status" "$@"
         grow_install_folder
         check_repair
     done
 }
 
+# The disk fills while VeltAuct.exe's archive is written: that download fails, the
+# smaller programs are updated.
+case_disk_full_archive() {
+    run_with_full_disk 2048 "$STATUS_REPORTED" "message: $DOWNLOAD_ERROR" "No space left on device" \
+        "installed VeltLog.exe"
+}
+
 # The disk fills while VeltAuct.exe itself is written from its archive: the error
 # ends the run, the old VeltAuct.exe stays.
 case_disk_full_program() {
-    mount_install_folder
-    set_install_folder_room $(( $(archive_kb) + 3072 ))
-    local r
-    for r in $(seq "$repeat"); do
-        restore_workstation
-        shrink_install_folder
-        start_server_on 7777
-        flow_run_launcher
-        check_run "$STATUS_ENDED" "No space left on device"
-        grow_install_folder
-        check_repair
-    done
+    run_with_full_disk archive+3072 "$STATUS_ENDED" "No space left on device"
 }
 
 # A limit on the size of the files the launcher writes (RLIMIT_FSIZE, 4 MB): the
@@ -322,39 +322,30 @@ case_file_size_limit() {
     done
 }
 
-# The install folder cannot be written (immutable): nothing can be stored, the run
-# ends before anything is fetched.
-case_read_only_install_folder() {
+# PATH made immutable for the run; the run ends with the message given.
+run_with_immutable() {
+    local path=$1 message=$2
     make_workstation
     make_release
     local r
     for r in $(seq "$repeat"); do
         restore_workstation
         start_server_on 7777
-        chattr +i "$FLOW_INSTALL" 2>/dev/null || skip "chattr +i is not supported here"
+        chattr +i "$path" 2>/dev/null || skip "chattr +i is not supported here"
         flow_run_launcher
-        chattr -i "$FLOW_INSTALL"
-        check_run "$STATUS_ENDED" "message: "
+        chattr -i "$path"
+        check_run "$STATUS_ENDED" "$message"
         check_repair
     done
 }
 
+# The install folder cannot be written (immutable): nothing can be stored, the run
+# ends before anything is fetched.
+case_read_only_install_folder() { run_with_immutable "$FLOW_INSTALL" "message: "; }
+
 # VeltAuct.exe cannot be replaced (immutable): its install fails and ends the run;
 # the file stays as it was and no archive or temporary file is left.
-case_program_not_replaceable() {
-    make_workstation
-    make_release
-    local r
-    for r in $(seq "$repeat"); do
-        restore_workstation
-        start_server_on 7777
-        chattr +i "$FLOW_INSTALL/VeltAuct.exe" 2>/dev/null || skip "chattr +i is not supported here"
-        flow_run_launcher
-        chattr -i "$FLOW_INSTALL/VeltAuct.exe"
-        check_run "$STATUS_ENDED" "Operation not permitted"
-        check_repair
-    done
-}
+case_program_not_replaceable() { run_with_immutable "$FLOW_INSTALL/VeltAuct.exe" "Operation not permitted"; }
 
 # The launcher is killed (SIGKILL) at points spread over its run; after each kill the
 # program files are old or new, and the next run repairs the suite and clears what the
