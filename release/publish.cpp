@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "platform/winpath.h"
+#include "release/archive_name.h"
 #include "release/file_packer.h"
 #include "release/grid_payload.h"
 #include "release/output_file.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr size_t kMaxListBytes = 64 << 20;
 constexpr int kMaxValidDays = 3650;
-constexpr std::string_view kArchiveSuffix = ".zip";
 
 // A program file as the release will carry it.
 struct SourceFile {
@@ -123,7 +123,7 @@ void CheckNamesDistinct(const std::vector<SourceFile>& files) {
         {platform::UpperAscii(kSignatureFileName), std::string(kSignatureFileName)},
     };
     for (const SourceFile& f : files) {
-        for (const std::string& name : {f.listName, f.listName + std::string(kArchiveSuffix)}) {
+        for (const std::string& name : {f.listName, ArchiveNameOf(f.listName)}) {
             auto [it, added] = taken.emplace(platform::UpperAscii(name), name);
             if (!added)
                 throw PublishError("cannot publish \"" + f.hostName + "\": \"" +
@@ -231,7 +231,7 @@ SignedList MakeRelease(const ReleaseRequest& request) {
     fs::create_directories(to, ec);
     if (ec) throw PublishError("cannot create " + to.string() + ": " + ec.message());
     for (const SourceFile& f : files)
-        for (const fs::path& target : {to / f.hostName, to / (f.hostName + ".zip")})
+        for (const fs::path& target : {to / f.hostName, to / ArchiveNameOf(f.hostName)})
             if (fs::exists(fs::symlink_status(target)) && !fs::is_regular_file(fs::symlink_status(target)))
                 throw PublishError(target.string() + " is in the way: not a regular file");
 
@@ -244,11 +244,11 @@ SignedList MakeRelease(const ReleaseRequest& request) {
         if (request.progress)
             progress = [&](uint64_t done, uint64_t total) { request.progress(f.hostName, done, total); };
         PackedFile packed = PackFile(from / f.hostName, copy,
-                                     staging.path / (f.hostName + ".zip"),
+                                     staging.path / ArchiveNameOf(f.hostName),
                                      request.maxArchiveSize, progress);
         if (!platform::SetFileDosTime(copy, f.dosTime))
             throw PublishError("cannot set the date of " + copy.string());
-        list.entries.push_back({packed.sha256Hex, f.listName + std::string(kArchiveSuffix),
+        list.entries.push_back({packed.sha256Hex, ArchiveNameOf(f.listName),
                                 packed.archiveSize,
                                 platform::DateTimeToText(platform::DosToDateTime(f.dosTime))});
     }
@@ -270,7 +270,7 @@ SignedList MakeRelease(const ReleaseRequest& request) {
     // that asks in between sees a list whose signature fails, and installs nothing.
     std::set<std::string> published;
     for (const SourceFile& f : files) {
-        for (const std::string& name : {f.hostName, f.hostName + ".zip"}) {
+        for (const std::string& name : {f.hostName, ArchiveNameOf(f.hostName)}) {
             MoveIntoPlace(staging.path / name, to / name);
             published.insert(name);
         }
@@ -281,7 +281,7 @@ SignedList MakeRelease(const ReleaseRequest& request) {
     if (previous) {
         for (const ReleaseEntry& old : previous->entries) {
             std::string archive = platform::Cp949ToUtf8(old.archiveName);
-            std::string file = archive.substr(0, archive.size() - kArchiveSuffix.size());
+            std::string file = FileNameOfArchive(archive).value_or(archive);
             for (const std::string& name : {archive, file})
                 if (SafeChildName(name) && !published.contains(name)) fs::remove(to / name, ec);
         }

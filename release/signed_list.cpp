@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/winpath.h"
+#include "release/archive_name.h"
 #include "release/grid_payload.h"
 #include "release/hex.h"
 
@@ -34,9 +35,9 @@ bool IsLowerHexSha256(std::string_view text) {
 }
 
 bool IsBareArchiveName(std::string_view name) {
-    if (name.size() <= 4 || name == "." || name == "..") return false;
+    if (name.size() <= kArchiveSuffix.size() || name == "." || name == "..") return false;
     if (name.find_first_of("\\/:") != std::string_view::npos) return false;
-    return platform::SameTextAscii(name.substr(name.size() - 4), ".zip");
+    return platform::SameTextAscii(name.substr(name.size() - kArchiveSuffix.size()), kArchiveSuffix);
 }
 
 }  // namespace

@@ -12,14 +12,13 @@
 #include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "platform/winpath.h"
+#include "release/archive_name.h"
 #include "server/call_log.h"
 #include "server/signed_release.h"
 
 namespace velt::server {
 
 namespace {
-
-constexpr std::string_view kArchiveSuffix = ".zip";
 
 // Failure texts, shown to the user by the launcher.
 const std::string& Text(std::string_view utf8) {
@@ -141,7 +140,7 @@ std::optional<ServiceReply> ReleaseFolder::FileList(const std::string& requestDa
             continue;
         }
         rows.push_back({std::to_string(rows.size() + 1), archive->sha256Hex,
-                        file.wireName + std::string(kArchiveSuffix),
+                        release::ArchiveNameOf(file.wireName),
                         std::to_string(archive->size),
                         FileListTimeText(archive->version.modifiedNs)});
     }
@@ -160,7 +159,7 @@ std::optional<ServiceReply> ReleaseFolder::Download(const std::string& requestDa
     if (!request || request->params.size() < 2) return Failure(requestData, kBadRequest);
     const std::string& wanted = request->params[1];
     // Only a bare name from the listing is ever turned into a path.
-    if (wanted.size() <= kArchiveSuffix.size() ||
+    if (wanted.size() <= release::kArchiveSuffix.size() ||
         wanted.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
         return Failure(requestData, kNoSuchFile);
 
@@ -189,7 +188,7 @@ std::optional<ServiceReply> ReleaseFolder::Download(const std::string& requestDa
     // An exact match first, then the first that differs only in ASCII letter case.
     const ListedFile* match = nullptr;
     for (const auto& file : files) {
-        const std::string archiveName = file.wireName + std::string(kArchiveSuffix);
+        const std::string archiveName = release::ArchiveNameOf(file.wireName);
         if (archiveName == wanted) {
             match = &file;
             break;

@@ -50,11 +50,4 @@ std::string JoinRequestHeader(const std::array<std::string, kHeaderFieldCount>& 
     return header;
 }
 
-std::string MakeClientReply(std::string_view cp949Text) {
-    std::string reply(kReplyHeaderSize, ' ');
-    reply += cp949Text;
-    reply += '\0';
-    return reply;
-}
-
 }  // namespace velt::service

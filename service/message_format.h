@@ -57,7 +57,4 @@ std::string LookUpWorkstationAddress();
 // The 73 fixed bytes from eleven field texts (each fitted to its width).
 std::string JoinRequestHeader(const std::array<std::string, kHeaderFieldCount>& fields);
 
-// A reply the client makes when no server reply exists: 69 blanks, the text, 0x00.
-std::string MakeClientReply(std::string_view cp949Text);
-
 }  // namespace velt::service

@@ -6,6 +6,7 @@
 
 #include "platform/datetime.h"
 #include "platform/winpath.h"
+#include "release/archive_name.h"
 #include "update/download_file.h"
 #include "update/inflate_file.h"
 #include "update/replacing_file.h"
@@ -36,8 +37,7 @@ std::string ProgressLine(int rows, int ordinal, int64_t total, int64_t done,
 // Inflates folder\archive into folder\file, then deletes the archive and dates the file.
 void Install(LauncherData& window, const std::string& archiveName, const platform::DateTime& when) {
     const auto start = std::chrono::steady_clock::now();
-    const std::string fileName = archiveName.size() > 4 ? archiveName.substr(0, archiveName.size() - 4)
-                                                        : std::string();
+    const std::string fileName = release::FileNameOfArchive(archiveName).value_or("");
     const std::string archivePath = window.edt_HomeDir + "\\" + archiveName;
     const std::string filePath = window.edt_HomeDir + "\\" + fileName;
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/codepage.h"
+#include "release/archive_name.h"
 #include "update/update_log.h"
 
 namespace velt::update {
@@ -34,8 +35,7 @@ release::FileListDecision GuardServerFileList(LauncherData& window,
     window.VerifyInflated = [&messages = window.Messages, decision](const std::string& archiveName,
                                                                    std::string_view sha256Hex) {
         if (release::InflatedContentMatches(*decision, archiveName, sha256Hex)) return true;
-        const std::string fileName =
-            archiveName.size() > 4 ? archiveName.substr(0, archiveName.size() - 4) : archiveName;
+        const std::string fileName = release::FileNameOfArchive(archiveName).value_or(archiveName);
         LogLine("release check: " + ForLog(fileName) +
                 " does not match the signed file list; the installed file stays");
         messages.ShowMessage(

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/winpath.h"
+#include "release/archive_name.h"
 #include "update/update_log.h"
 
 namespace velt::update {
@@ -36,8 +37,7 @@ void SelectUpdates(LauncherData& window) {
     compare.SetRowCount(0);
     for (int i = 0; i < server.RowCount(); ++i) {
         const std::string& archiveName = server.CellText(0, i);
-        const std::string fileName =
-            archiveName.size() > 4 ? archiveName.substr(0, archiveName.size() - 4) : std::string();
+        const std::string fileName = release::FileNameOfArchive(archiveName).value_or("");
         const std::string& sizeText = server.CellText(1, i);
         const std::string& dateText = server.CellText(2, i);
 
@@ -48,7 +48,7 @@ void SelectUpdates(LauncherData& window) {
 
         compare.AppendRow(true, false, false);
         const int row = compare.RowCount() - 1;
-        compare.Cells(0, row).SetAsString(fileName + ".zip");
+        compare.Cells(0, row).SetAsString(release::ArchiveNameOf(fileName));
         compare.Cells(1, row).SetAsString(sizeText);
         compare.Cells(2, row).SetAsString(dateText);
     }
