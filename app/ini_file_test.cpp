@@ -66,7 +66,7 @@ TEST_F(IniFileTest, ReadsValuesByThePathRuleAndTheLineRules) {
         {"path on another drive", "", "", "D:\\x.ini", "s", "k", "DEFAULT"},
     };
     for (const ReadCase& c : cases) {
-        SetUp();
+        EmptyDrive();
         fs::create_directories(Root() / "Kelm" / "bin" / "au");
         platform::SetCurrentDirectory("C:\\Kelm");
         if (*c.hostFile) WriteFile(Root() / c.hostFile, c.content);
@@ -108,7 +108,7 @@ TEST_F(IniFileTest, WritesOneValueAndKeepsEveryOtherByte) {
     };
     const fs::path file = Root() / "Kelm" / "bin" / "kelm_ini.ini";
     for (const WriteCase& c : cases) {
-        SetUp();
+        EmptyDrive();
         fs::create_directories(file.parent_path());
         if (c.before != "<missing>") WriteFile(file, c.before);
         WriteIniString("C:\\Kelm\\bin\\kelm_ini.ini", c.section, c.key, c.value);

@@ -16,21 +16,6 @@ namespace fs = std::filesystem;
 namespace velt::app::testing {
 namespace {
 
-struct ProcessRoot {
-    fs::path root;
-    ProcessRoot() {
-        std::string tmpl = (fs::temp_directory_path() / "velt-app-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        root = fs::path(tmpl) / "C";
-        fs::create_directories(root);
-        ::setenv("VELT_ROOT", root.c_str(), 1);
-    }
-    ~ProcessRoot() {
-        std::error_code ec;
-        fs::remove_all(root.parent_path(), ec);
-    }
-};
-
 // Every process whose executable lies under the folder: the copies a test started,
 // directly or detached.
 std::vector<pid_t> ProcessesRunningFrom(const fs::path& folder) {
@@ -49,21 +34,15 @@ std::vector<pid_t> ProcessesRunningFrom(const fs::path& folder) {
 
 }  // namespace
 
-const fs::path& DriveTest::Root() {
-    static ProcessRoot root;
-    return root.root;
-}
-
-fs::path DriveTest::InstallFolder() {
+fs::path DriveTest::InstallFolder() const {
     fs::path au = Root() / "Kelm" / "bin" / "au";
     fs::create_directories(au);
     return au;
 }
 
-void DriveTest::SetUp() {
-    const fs::path& root = Root();
+void DriveTest::EmptyDrive() const {
     platform::SetCurrentDirectory("C:\\");
-    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+    for (const auto& entry : fs::directory_iterator(Root())) fs::remove_all(entry.path());
 }
 
 void DriveTest::TearDown() {
@@ -72,6 +51,8 @@ void DriveTest::TearDown() {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
+    children_.clear();
+    DriveRootTest::TearDown();
 }
 
 void DriveTest::WriteFile(const fs::path& hostPath, const std::string& bytes) {

@@ -1,5 +1,5 @@
-// Test support: a temporary drive C: for the process (VELT_ROOT), emptied before
-// each test, and real copies of velt-sample-program run from it.
+// Test support: a fresh temporary drive C: for each test (VELT_ROOT), and real copies
+// of velt-sample-program run from it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,16 +9,20 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "platform/drive_root_fixture.h"
+
 namespace velt::app::testing {
 
-class DriveTest : public ::testing::Test {
+class DriveTest : public platform::DriveRootTest {
 protected:
-    // The host folder of drive C:, the same for every test of the process.
-    static const std::filesystem::path& Root();
+    // The host folder of drive C:.
+    const std::filesystem::path& Root() const { return root_; }
     // The install folder "C:\Kelm\bin\au" on the host, created.
-    static std::filesystem::path InstallFolder();
+    std::filesystem::path InstallFolder() const;
+    // Empties the drive and sets the current directory back to "C:\": a fresh start
+    // for each case of a table.
+    void EmptyDrive() const;
 
-    void SetUp() override;     // empties the drive, current directory "C:\"
     void TearDown() override;  // ends every process that runs a program of the drive
 
     static void WriteFile(const std::filesystem::path& hostPath, const std::string& bytes);

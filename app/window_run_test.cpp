@@ -25,6 +25,7 @@
 #include "server/service_host.h"
 #include "server/service_message.h"
 #include "service/km_progress_bar.h"
+#include "tmax/test_env_file.h"
 
 namespace velt::app {
 namespace {
@@ -35,9 +36,7 @@ using testing::WindowTest;
 constexpr char kEnvFile[] = "Kelm/bin/au/tmax.env";
 constexpr char kProfileIni[] = "Kelm/bin/kelm_ini.ini";
 
-std::string EnvFileFor(const std::string& host) {
-    return "[JCORVALE]\r\nTMAX_HOST_ADDR=" + host + "\r\nTMAX_HOST_PORT=7777\r\nTMAX_CONNECT_TIMEOUT=3\r\n";
-}
+std::string EnvFileFor(const std::string& host) { return tmax::testing::EnvFileText(host, 7777); }
 
 class WindowProfile : public WindowTest {
 protected:

@@ -9,14 +9,16 @@
 #include <QWidget>
 
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/datetime.h"
 #include "platform/winpath.h"
 #include "service/message_format.h"
+#include "tmax/test_env_file.h"
 #include "tmax/tmax.h"
 
 namespace {
@@ -24,12 +26,11 @@ namespace {
 // One call of the file-list service; true when the service answered "Y".
 bool CallFileList(const std::string& address, const std::string& port) {
     namespace svc = velt::service;
-    const char* root = std::getenv("VELT_ROOT");
-    if (root == nullptr) return false;
-    const std::string envFile = std::string(root) + "/peer-tmax.env";
-    std::ofstream(envFile, std::ios::binary)
-        << "[JCORVALE]\r\nTMAX_HOST_ADDR=" << address << "\r\nTMAX_HOST_PORT=" << port
-        << "\r\nTMAX_CONNECT_TIMEOUT=3\r\n";
+    if (std::getenv("VELT_ROOT") == nullptr) return false;
+    uint16_t portNumber = 0;
+    const auto parsed = std::from_chars(port.data(), port.data() + port.size(), portNumber);
+    if (parsed.ec != std::errc() || parsed.ptr != port.data() + port.size()) return false;
+    velt::tmax::testing::WriteEnvFile("C:\\peer-tmax.env", address, portNumber);
 
     velt::tmax::Client client;
     if (client.tmaxreadenv("C:\\peer-tmax.env", "JCORVALE") < 0) return false;

@@ -29,6 +29,7 @@
 #include "platform/datetime.h"
 #include "platform/winpath.h"
 #include "service/km_service.h"
+#include "tmax/test_env_file.h"
 #include "tmax/tmax.h"
 #include "update/download_file.h"
 #include "update/download_updates.h"
@@ -142,9 +143,7 @@ int main(int argc, char** argv) {
     }
     int status = 1;
     if (WaitForServer()) {
-        std::ofstream(root / "Kelm" / "bin" / "tmax.env", std::ios::binary)
-            << "[JCORVALE]\r\nTMAX_HOST_ADDR=" << kAddress << "\r\nTMAX_HOST_PORT=" << kPort
-            << "\r\nTMAX_CONNECT_TIMEOUT=3\r\n";
+        velt::tmax::testing::WriteEnvFile("C:\\Kelm\\bin\\tmax.env", kAddress, kPort);
         velt::tmax::Client client;
         client.tmaxreadenv("C:\\Kelm\\bin\\tmax.env", "JCORVALE");
         PrintingSink sink;

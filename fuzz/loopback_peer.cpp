@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/winpath.h"
 #include "tmax/frame.h"
 
 namespace velt::fuzz {
@@ -93,15 +92,6 @@ void LoopbackPeer::SetReply(std::string bytes) {
 std::string LoopbackPeer::LastService() const {
     const std::lock_guard lock(state_->mutex);
     return state_->lastService;
-}
-
-void WritePeerEnvironment(std::string_view windowsPath, const char* address, uint16_t port,
-                          std::string_view extraLines) {
-    const std::filesystem::path path = platform::HostPath(windowsPath);
-    std::filesystem::create_directories(path.parent_path());
-    WriteWholeFile(path, "[JCORVALE]\r\nTMAX_HOST_ADDR=" + std::string(address) +
-                             "\r\nTMAX_HOST_PORT=" + std::to_string(port) +
-                             "\r\nTMAX_CONNECT_TIMEOUT=3\r\n" + std::string(extraLines));
 }
 
 }  // namespace velt::fuzz

@@ -33,9 +33,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Writes the section "[JCORVALE]" naming this peer into the environment file at the
-// Windows-form path, with the extra lines given (each ended by CR LF).
-void WritePeerEnvironment(std::string_view windowsPath, const char* address, uint16_t port,
-                          std::string_view extraLines = {});
-
 }  // namespace velt::fuzz

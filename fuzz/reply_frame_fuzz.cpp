@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/loopback_peer.h"
+#include "tmax/test_env_file.h"
 #include "tmax/tmax.h"
 
 namespace {
@@ -26,8 +27,8 @@ struct Setup {
         velt::fuzz::ScratchDrive();
         ::unsetenv("TMAX_BLOCK_TIMEOUT");
         ::unsetenv("TMAX_MAX_REPLY");
-        velt::fuzz::WritePeerEnvironment("C:\\Kelm\\bin\\au\\Tmax.env", kAddress, peer.Port(),
-                                         "TMAX_BLOCK_TIMEOUT=5\r\nTMAX_MAX_REPLY=65536\r\n");
+        velt::tmax::testing::WriteEnvFile("C:\\Kelm\\bin\\au\\Tmax.env", kAddress, peer.Port(),
+                                          "TMAX_BLOCK_TIMEOUT=5\r\nTMAX_MAX_REPLY=65536\r\n");
         FUZZ_REQUIRE(client.tmaxreadenv("C:\\Kelm\\bin\\au\\Tmax.env", "JCORVALE") == 1,
                      "tmaxreadenv");
     }

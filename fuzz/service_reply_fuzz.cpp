@@ -22,6 +22,7 @@
 #include "platform/winpath.h"
 #include "service/km_service.h"
 #include "tmax/frame.h"
+#include "tmax/test_env_file.h"
 #include "tmax/tmax.h"
 #include "update/download_file.h"
 #include "update/download_updates.h"
@@ -63,8 +64,8 @@ struct Setup {
         velt::fuzz::ScratchDrive();
         ::unsetenv("TMAX_BLOCK_TIMEOUT");
         ::unsetenv("TMAX_MAX_REPLY");
-        velt::fuzz::WritePeerEnvironment("C:\\Kelm\\bin\\Tmax.env", kAddress, peer.Port(),
-                                         "TMAX_BLOCK_TIMEOUT=5\r\n");
+        velt::tmax::testing::WriteEnvFile("C:\\Kelm\\bin\\Tmax.env", kAddress, peer.Port(),
+                                          "TMAX_BLOCK_TIMEOUT=5\r\n");
         FUZZ_REQUIRE(client.tmaxreadenv("C:\\Kelm\\bin\\Tmax.env", "JCORVALE") == 1, "tmaxreadenv");
         home = velt::platform::HostPath(kHome);
     }

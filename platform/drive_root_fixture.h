@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/temp_drive.h"
 
 namespace velt::platform {
 
@@ -20,6 +23,9 @@ protected:
     std::filesystem::path MakeFolder(std::string_view relative);
 
     std::filesystem::path root_;
+
+private:
+    std::optional<testing::TempDrive> drive_;
 };
 
 }  // namespace velt::platform

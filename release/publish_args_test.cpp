@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/temp_drive.h"
 #include "release/ed25519.h"
 
 namespace fs = std::filesystem;
@@ -70,11 +71,8 @@ TEST(PublishArgsTest, RejectsBadCommandLines) {
 class PublishProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "publish_cli_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = folder_.path();
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     int Run(const std::string& args) {
         std::string command = std::string("'") + VELT_PUBLISH_PROGRAM + "' " + args + " >'" +
@@ -88,6 +86,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    platform::testing::TempFolder folder_{"publish_cli"};
     fs::path root_;
 };
 

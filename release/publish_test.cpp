@@ -15,6 +15,7 @@
 
 #include "platform/codepage.h"
 #include "platform/datetime.h"
+#include "platform/temp_drive.h"
 #include "release/output_file.h"
 #include "release/publish_error.h"
 #include "release/sha256.h"
@@ -65,15 +66,12 @@ FolderState Snapshot(const fs::path& folder) {
 class PublishTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "publish_test_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = folder_.path();
         from_ = root_ / "program";
         to_ = root_ / "release";
         fs::create_directories(from_);
         keys_ = MakeKeyPair(root_ / "keys");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     void WriteProgram(const std::string& name, const std::string& content,
                       const DateTime& changed = {2024, 3, 4, 5, 6, 7}) {
@@ -116,6 +114,7 @@ protected:
         return hex;
     }
 
+    platform::testing::TempFolder folder_{"publish_test"};
     fs::path root_, from_, to_;
     KeyPairFiles keys_;
 };

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/temp_drive.h"
 #include "sample/version_stamp.h"
 
 namespace fs = std::filesystem;
@@ -22,18 +23,11 @@ namespace {
 
 class SampleProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "velt-sample-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-
     void TearDown() override {
         for (pid_t pid : children_) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
-        fs::remove_all(dir_);
     }
 
     fs::path CopyAs(const std::string& name) {
@@ -66,7 +60,8 @@ protected:
         return lines;
     }
 
-    fs::path dir_;
+    velt::platform::testing::TempFolder folder_{"velt-sample"};
+    const fs::path dir_ = folder_.path();
     std::vector<pid_t> children_;
 };
 

@@ -16,6 +16,7 @@
 #include "server/test_support.h"
 #include "service/message_binary.h"
 #include "service/message_grid.h"
+#include "tmax/test_env_file.h"
 #include "tmax/tmax.h"
 
 namespace velt::server {
@@ -271,11 +272,8 @@ TEST_F(ReleaseFolderTest, LargeFileOverTheNetworkInflatesToTheOriginal) {
     RegisterUpdateServices(host, folder_.path());
     host.Start();
 
-    TempFolder drive;
-    std::filesystem::create_directories(drive.path() / "Kelm" / "bin" / "au");
-    drive.Write("Kelm/bin/au/tmax.env", "[JCORVALE]\r\nTMAX_HOST_ADDR=127.0.0.14\r\nTMAX_HOST_PORT=" +
-                                            std::to_string(host.Port()) + "\r\nTMAX_CONNECT_TIMEOUT=3\r\n");
-    ::setenv("VELT_ROOT", drive.path().c_str(), 1);
+    platform::testing::TempDrive drive;
+    tmax::testing::WriteEnvFile("C:\\Kelm\\bin\\au\\tmax.env", "127.0.0.14", host.Port());
 
     tmax::Client client;
     ASSERT_EQ(client.tmaxreadenv("C:\\Kelm\\bin\\au\\Tmax.env", "JCORVALE"), 1);

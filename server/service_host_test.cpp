@@ -275,7 +275,7 @@ TEST_F(ServiceHostTest, TakenAddressThrowsAndStopIsFinal) {
     first.Stop();
     first.Stop();
     RawConnection refused("127.0.0.16", 7777);
-    EXPECT_FALSE(refused.connected());
+    EXPECT_FALSE(refused.IsOpen());
 }
 
 }  // namespace

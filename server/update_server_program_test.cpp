@@ -123,7 +123,7 @@ TEST(UpdateServerProgram, ServesAndStopsCleanlyOnSignals) {
         std::optional<testing::ReplyFrame> reply;
         for (int attempt = 0; attempt < 200 && !reply; ++attempt) {
             testing::RawConnection connection(c.address, 7777);
-            if (connection.connected()) {
+            if (connection.IsOpen()) {
                 connection.Send(tmax::EncodeCallFrame(
                     "OMAN0307R6", testing::LauncherRequest("OMAN0307R6", {"42", "D", "20080805"})));
                 reply = connection.ReadReply();

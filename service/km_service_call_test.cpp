@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/winpath.h"
+#include "platform/drive_root_fixture.h"
 #include "server/service_host.h"
 #include "service/convert_error.h"
 #include "service/error_text.h"
 #include "service/km_service.h"
 #include "service/message_binary.h"
 #include "service/test_doubles.h"
+#include "tmax/test_env_file.h"
 #include "tmax/tmax.h"
 
 namespace velt::service {
@@ -54,14 +55,10 @@ std::string ReplyTo(const std::string& request, char status, const std::string& 
     return header + body;
 }
 
-class ServiceCallTest : public ::testing::Test {
+class ServiceCallTest : public platform::DriveRootTest {
 protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velt-service-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        ::setenv("VELT_ROOT", root_.c_str(), 1);
+        DriveRootTest::SetUp();
         ::unsetenv("TMAX_BLOCK_TIMEOUT");
     }
 
@@ -72,16 +69,12 @@ protected:
         }
         released_cv_.notify_all();
         if (host_) host_->Stop();
-        std::filesystem::remove_all(root_);
+        DriveRootTest::TearDown();
     }
 
     // The environment file as the launcher writes it, loaded into the client.
     void LoadEnvironment(const std::string& address, const std::string& extraLine = "") {
-        const std::filesystem::path folder = velt::platform::HostPath("C:\\Kelm\\bin\\au");
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "tmax.env", std::ios::binary)
-            << "[JCORVALE]\r\nTMAX_HOST_ADDR=" << address << "\r\nTMAX_HOST_PORT=" << kPort
-            << "\r\nTMAX_CONNECT_TIMEOUT=3\r\n" << extraLine;
+        tmax::testing::WriteEnvFile("C:\\Kelm\\bin\\au\\tmax.env", address, kPort, extraLine);
         ASSERT_GE(client_.tmaxreadenv("C:\\Kelm\\bin\\au\\tmax.env", "JCORVALE"), 0);
     }
 
@@ -154,7 +147,6 @@ protected:
         return received_;
     }
 
-    std::filesystem::path root_;
     tmax::Client client_;
     RecordingSink sink_;
     RecordingBusy busy_;

@@ -18,8 +18,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/drive_root_fixture.h"
 #include "server/service_host.h"
 #include "tmax/frame.h"
+#include "tmax/test_env_file.h"
 
 namespace velt::tmax {
 namespace {
@@ -98,23 +100,16 @@ private:
     std::thread thread_;
 };
 
-class ClientTest : public ::testing::Test {
+class ClientTest : public platform::DriveRootTest {
 protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("velt_tmax_test_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_ / "Kelm" / "bin" / "au");
-        ::setenv("VELT_ROOT", root_.c_str(), 1);
+        DriveRootTest::SetUp();
+        MakeFolder("Kelm/bin/au");
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
 
     // The environment file as the launcher writes it, with extra lines if wanted.
     void WriteEnv(const std::string& address, uint16_t port, const std::string& extra = "") {
-        std::ofstream(root_ / "Kelm" / "bin" / "au" / "Tmax.env", std::ios::binary)
-            << "[JCORVALE]\r\nTMAX_HOST_ADDR=" << address << "\r\nTMAX_HOST_PORT=" << port
-            << "\r\nTMAX_CONNECT_TIMEOUT=3\r\n" << extra;
+        testing::WriteEnvFile("C:\\Kelm\\bin\\au\\Tmax.env", address, port, extra);
     }
 
     ServiceHost& StartHost() {
@@ -184,7 +179,6 @@ protected:
         return outcome;
     }
 
-    std::filesystem::path root_;
     std::optional<ServiceHost> host_;
     ScopedEnv noBlockTimeout_{"TMAX_BLOCK_TIMEOUT", nullptr};
     ScopedEnv noMaxReply_{"TMAX_MAX_REPLY", nullptr};

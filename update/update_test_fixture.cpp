@@ -15,8 +15,6 @@
 
 namespace velt::update::testing {
 
-std::string Cp949(std::string_view utf8) { return platform::Utf8ToCp949(utf8); }
-
 std::string Deflate(std::string_view content) {
     uLongf size = compressBound(static_cast<uLong>(content.size()));
     std::string out(size, '\0');

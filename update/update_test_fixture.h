@@ -12,19 +12,14 @@
 
 #include "platform/drive_root_fixture.h"
 #include "service/km_service.h"
+#include "service/test_doubles.h"
 #include "tmax/tmax.h"
 #include "update/launcher_data.h"
 
 namespace velt::update::testing {
 
-class RecordingSink : public service::MessageSink {
-public:
-    void ShowMessage(const std::string& cp949Text) override { shown.push_back(cp949Text); }
-    std::vector<std::string> shown;
-};
-
-// The CP949 form of a test text.
-std::string Cp949(std::string_view utf8);
+using service::testing::Cp949;
+using service::testing::RecordingSink;
 
 // zlib's own stream of the content (header, deflate data, Adler-32).
 std::string Deflate(std::string_view content);

@@ -1,11 +1,9 @@
 #include "update/update_test_server.h"
 
-#include <fstream>
-
 #include <gtest/gtest.h>
 
-#include "platform/winpath.h"
 #include "server/service_message.h"
+#include "tmax/test_env_file.h"
 
 namespace velt::update::testing {
 
@@ -38,9 +36,7 @@ TestUpdateServer::~TestUpdateServer() { host_.Stop(); }
 
 void TestUpdateServer::Connect(tmax::Client& client) {
     const std::string env = "C:\\Kelm\\bin\\tmax.env";
-    std::ofstream(platform::HostPath(env), std::ios::binary)
-        << "[JCORVALE]\r\nTMAX_HOST_ADDR=" << address_ << "\r\nTMAX_HOST_PORT=" << host_.Port()
-        << "\r\nTMAX_CONNECT_TIMEOUT=3\r\n";
+    tmax::testing::WriteEnvFile(env, address_, host_.Port());
     ASSERT_GE(client.tmaxreadenv(env, "JCORVALE"), 0);
 }
 

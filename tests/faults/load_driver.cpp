@@ -29,15 +29,16 @@
 #include <thread>
 #include <vector>
 
-#include "tests/faults/raw_connection.h"
+#include "server/test_connection.h"
 #include "tests/faults/service_client.h"
+#include "tmax/frame.h"
 #include "tmax/tmax.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using velt::faults::RawConnection;
+using velt::server::testing::RawConnection;
 
 struct Options {
     std::string address = "127.0.0.150";
@@ -126,7 +127,7 @@ std::string FileListFrame() {
     std::string request = "20080805093015123127.000.000.001000000000KMVER OMAN0307R6Y000        ###\x1F";
     request += "42\x1F" "D\x1F" "20080805\x1F";
     request.push_back('\0');
-    return velt::faults::CallFrame("OMAN0307R6", request);
+    return velt::tmax::EncodeCallFrame("OMAN0307R6", request);
 }
 
 // One client that sends something the host must refuse, and what came of it.
@@ -153,9 +154,9 @@ bool SendBad(const Options& options, BadKind kind, std::mt19937& random) {
     connection.Send(bytes);
     std::string received;
     const auto end = connection.ReadUntilEnd(received, Clock::now() + 10s);
-    const auto reply = velt::faults::ParseReplyFrame(received);
-    return end == RawConnection::ReadEnd::Closed && reply.complete && reply.error == expected &&
-           reply.data.empty();
+    const auto reply = velt::server::testing::ParseReplyFrame(received);
+    return end == RawConnection::ReadEnd::Closed && reply && reply->error == expected &&
+           reply->data.empty();
 }
 
 struct DownloadCounts {
@@ -342,8 +343,7 @@ int main(int argc, char** argv) {
             connected.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(made - begin);
             probeConnect.Add(connected);
             if (connected.ok) {
-                std::string received;
-                answered.ok = connection.Send(frame) && connection.ReadReplyFrame(received, made + 10s);
+                answered.ok = connection.Send(frame) && connection.ReadReply(10s).has_value();
                 answered.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - made);
                 probeAnswer.Add(answered);
             }
