@@ -1,5 +1,6 @@
 #include "app/launcher_settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <vector>
@@ -61,12 +62,20 @@ LauncherSettings LoadLauncherSettings() {
         s.workstations[i] = ParseWorkstationRow(Setting("workstations", "row" + std::to_string(i + 1)));
     s.publicKey = Setting("security", "public_key");
     s.allowUnsigned = Setting("security", "allow_unsigned") == "1";
-    s.lastRelease = WholeNumberOrZero(Setting("security", "last_release"));
+    if (const uint64_t ratio = WholeNumberOrZero(Setting("security", "max_inflate_ratio")); ratio > 0)
+        s.maxInflateRatio = ratio;
+    // Kept below 2^44 MiB, so that the size in bytes fits 64 bits.
+    if (const uint64_t mb = WholeNumberOrZero(Setting("security", "max_inflated_mb"));
+        mb > 0 && mb < (uint64_t{1} << 44))
+        s.maxInflatedMb = mb;
+    s.lastRelease =
+        std::max(WholeNumberOrZero(Setting("security", "last_release")),
+                 WholeNumberOrZero(ReadIniString(kLauncherStateFile, "security", "last_release", "")));
     return s;
 }
 
 void SaveLastRelease(uint64_t release) {
-    WriteIniString(kLauncherSettingsFile, "security", "last_release", std::to_string(release));
+    WriteIniString(kLauncherStateFile, "security", "last_release", std::to_string(release));
 }
 
 }  // namespace velt::app

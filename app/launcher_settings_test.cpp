@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 class LauncherSettingsTest : public testing::DriveTest {
 protected:
     fs::path SettingsFile() { return Root() / "Kelm" / "bin" / "VeltControl.ini"; }
+    fs::path StateFile() { return Root() / "Kelm" / "bin" / "VeltControl.state"; }
 };
 
 TEST_F(LauncherSettingsTest, MissingFileGivesTheDefaults) {
@@ -74,13 +75,44 @@ TEST_F(LauncherSettingsTest, OnlyExactValuesCount) {
     }
 }
 
-TEST_F(LauncherSettingsTest, SavingTheLastReleaseKeepsTheOtherSettings) {
+TEST_F(LauncherSettingsTest, TheLastReleaseIsSavedInTheStateFileAndTheSettingsFileIsLeftAlone) {
     const std::string before = "[hosts]\r\nprofile1=10.0.0.1\r\n[security]\r\nlast_release=3\r\n";
     WriteFile(SettingsFile(), before);
     SaveLastRelease(17);
-    EXPECT_EQ(ReadFile(SettingsFile()), "[hosts]\r\nprofile1=10.0.0.1\r\n[security]\r\nlast_release=17\r\n");
+    EXPECT_EQ(ReadFile(SettingsFile()), before);
+    EXPECT_EQ(ReadFile(StateFile()), "[security]\r\nlast_release=17\r\n");
     EXPECT_EQ(LoadLauncherSettings().lastRelease, 17u);
     EXPECT_EQ(LoadLauncherSettings().HostOfProfile("1"), "10.0.0.1");
+
+    // A settings file that cannot be written (here a folder in its place; an
+    // administrator's read-only or immutable file alike) does not stop the guard.
+    fs::remove(SettingsFile());
+    fs::create_directory(SettingsFile());
+    SaveLastRelease(18);
+    EXPECT_EQ(LoadLauncherSettings().lastRelease, 18u);
+}
+
+TEST_F(LauncherSettingsTest, TheHigherOfTheStateFileAndTheSettingsFileCounts) {
+    struct Case {
+        const char* inSettings;
+        const char* inState;
+        uint64_t release;
+    } const cases[] = {
+        {"5", nullptr, 5},  // kept by an earlier version, no state file yet
+        {nullptr, "5", 5},
+        {"5", "9", 9},
+        {"9", "5", 9},  // an older state file does not lower the guard
+        {"9", "x", 9},
+        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        fs::remove(SettingsFile());
+        fs::remove(StateFile());
+        if (c.inSettings) WriteFile(SettingsFile(), std::string("[security]\r\nlast_release=") + c.inSettings + "\r\n");
+        if (c.inState) WriteFile(StateFile(), std::string("[security]\r\nlast_release=") + c.inState + "\r\n");
+        EXPECT_EQ(LoadLauncherSettings().lastRelease, c.release)
+            << (c.inSettings ? c.inSettings : "-") << " / " << (c.inState ? c.inState : "-");
+    }
 }
 
 TEST_F(LauncherSettingsTest, SavingWithoutTheFolderFails) {

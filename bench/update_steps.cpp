@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         velt::update::ListLocalFiles(window);
         velt::update::LoadServerFileList(window);
+        velt::update::ListServerArchives(window, &velt::update::kUnsignedFileListLimits);
         velt::update::SelectUpdates(window);
         // The file list's time is mostly the server compressing the release.
         const double listing = Seconds(start);

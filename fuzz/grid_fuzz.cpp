@@ -1,7 +1,8 @@
 // The grid decoder on any payload. A failed decode leaves no cells and the earlier
 // counts; a decode that succeeds gives Columns = cells / Rows, every cell reachable
 // through Cell inside the grid and an error outside it; and for a payload without
-// NUL that opens with five digits, the publisher's decoder reads the same cells.
+// NUL that opens with five digits, the publisher's decoder reads the same cells. Under
+// limits a decode either keeps nothing or reads exactly those cells, within the limits.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -44,6 +45,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
                 FUZZ_REQUIRE(!inside, "Cell refused a cell inside the grid");
             }
         }
+    }
+
+    // The same payload under limits taken from its own first bytes: either it is
+    // refused with nothing kept, or it decodes exactly as without limits, within them.
+    velt::service::GridLimits limits;
+    limits.maxRows = size > 0 ? bytes[0] % 16 : 0;
+    limits.maxCells = size > 1 ? bytes[1] % 64 : 0;
+    limits.maxCellBytes = size > 2 ? bytes[2] % 32 : 0;
+    limits.maxPayloadBytes = size > 3 ? bytes[3] * 4u : 0;
+    velt::service::TKmMessageGrid bounded;
+    bounded.Rows = 7;
+    bounded.Columns = 3;
+    try {
+        bounded.Decode(payload, limits);
+        FUZZ_REQUIRE(bounded.Rows == grid.Rows && bounded.Columns == grid.Columns &&
+                         bounded.Cells == grid.Cells,
+                     "a decode within limits reads other cells");
+        FUZZ_REQUIRE(bounded.Rows <= limits.maxRows && bounded.Cells.size() <= limits.maxCells,
+                     "a decode kept more than its limits");
+        for (const std::string& cell : bounded.Cells)
+            FUZZ_REQUIRE(cell.size() <= limits.maxCellBytes, "a cell longer than its limit kept");
+    } catch (const velt::service::GridLimitError&) {
+        FUZZ_REQUIRE(bounded.Cells.empty() && bounded.Rows == 7 && bounded.Columns == 3,
+                     "a refused decode kept something");
     }
 
     if (payload.find('\0') == std::string_view::npos) {

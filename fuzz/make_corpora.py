@@ -214,6 +214,9 @@ for name, data in {
                                               [b"END", b"1", b"", b"", b"2030-01-01"]]) + b"\x00\x00",
     "folder_in_name": grid([[b"1", SHA, b"..\\x.zip", b"1", b"2024-01-01"],
                             [b"END", b"1", b"", b"", b"2030-01-01"]]) + b"\x00\x00",
+    "with_file_sizes": grid([row + [b"%d" % len(PROGRAM)] for row in LIST_ROWS[:2]]
+                            + [[b"END", b"7", b"", b"", b"2030-01-01 00:00:00", b""]]) + b"\x00\x05",
+    "date_not_a_date": SIGNED_LIST.replace(b"2024-03-05 10:15:30", b"2024-13-05 10:15:30") + b"\x00\x00",
 }.items():
     write("signed_list", name, data)
 

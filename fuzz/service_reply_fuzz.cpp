@@ -113,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     try {
         if (listMode) {
             velt::update::LoadServerFileList(window);
+            velt::update::ListServerArchives(window, &velt::update::kUnsignedFileListLimits);
             FUZZ_REQUIRE(window.rgd_Server_List.RowCount() <= std::max(window.ServerList.rows - 1, 0),
                          "more archives listed than rows announced");
             velt::update::SelectUpdates(window);

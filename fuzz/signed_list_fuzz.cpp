@@ -1,11 +1,12 @@
 // The launcher's checks of a signed file list. The payload is signed here with a key
 // made for the run, so every check after the signature is reached: a list is accepted
-// only when its form is exactly what the publisher writes, its release is not older
-// and it has not expired; and the rows the launcher's own grid decoder reads from the
+// only when its form is exactly what the publisher writes (every date a date the
+// download step can read), its release is not older and it has not expired; and the rows the launcher's own grid decoder reads from the
 // signed bytes are the very rows the check accepted. The same payload with a signature made over other bytes, or a mangled
 // signature text, is never accepted.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -52,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     // What the launcher installs from: the cells its grid decoder reads.
     velt::service::TKmMessageGrid grid;
     grid.Decode(payload);
-    FUZZ_REQUIRE(grid.Rows == static_cast<int>(parsed->entries.size()) + 1 && grid.Columns == 5,
+    const bool withFileSizes = !parsed->entries.empty() && parsed->entries[0].fileSize.has_value();
+    FUZZ_REQUIRE(grid.Rows == static_cast<int>(parsed->entries.size()) + 1 &&
+                     grid.Columns == (withFileSizes ? 6 : 5),
                  "the launcher reads another grid shape than the check");
     for (std::size_t row = 0; row < parsed->entries.size(); ++row) {
         const auto& entry = parsed->entries[row];
@@ -60,10 +63,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
         FUZZ_REQUIRE(cell(1) == entry.sha256Hex && cell(2) == entry.archiveName &&
                          cell(4) == entry.dateTimeText,
                      "the launcher reads another row than the check accepted");
+        uint64_t column5 = 0;
+        if (withFileSizes) {
+            const std::string& text = cell(5);
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), column5);
+            FUZZ_REQUIRE(error == std::errc() && end == text.data() + text.size(),
+                         "a file size accepted that is not a number");
+        }
+        FUZZ_REQUIRE(entry.fileSize.has_value() == withFileSizes &&
+                         (!withFileSizes || column5 == *entry.fileSize),
+                     "a file size other than column 5 of its row");
+    }
+    // The download step dates every installed file from its row: a list that passed
+    // must hold no date it cannot read, or the update would stop half way.
+    for (const auto& entry : parsed->entries) {
+        bool readable = true;
+        try {
+            velt::platform::TextToDateTime(entry.dateTimeText);
+        } catch (const velt::platform::ConvertError&) {
+            readable = false;
+        }
+        FUZZ_REQUIRE(readable, "a list with a date the download step cannot read passed");
     }
     const auto rebuilt = velt::release::ParseSignedList(velt::release::BuildSignedListPayload(*parsed));
     FUZZ_REQUIRE(rebuilt && rebuilt->entries.size() == parsed->entries.size() &&
-                     rebuilt->releaseNumber == parsed->releaseNumber,
+                     rebuilt->releaseNumber == parsed->releaseNumber &&
+                     (parsed->entries.empty() || rebuilt->entries[0].fileSize == parsed->entries[0].fileSize),
                  "a list rebuilt from an accepted one does not parse alike");
     if (check.verdict == ListVerdict::kAccepted) {
         FUZZ_REQUIRE(parsed->releaseNumber >= lastRelease, "an older release accepted");

@@ -30,6 +30,7 @@ FileListDecision DecideOnFileList(const TrustSettings& settings,
                           "nothing is downloaded");
         FileListDecision decision;
         decision.downloadsAllowed = true;
+        decision.unpromised = settings.unpromised;
         decision.logLine =
             "warning: no public_key set; allow_unsigned=1 installs an unsigned file list "
             "without checking where it came from";
@@ -72,12 +73,24 @@ FileListDecision DecideOnFileList(const TrustSettings& settings,
     decision.downloadsAllowed = true;
     decision.signedList = true;
     decision.acceptedRelease = check.list->releaseNumber;
-    for (const ReleaseEntry& entry : check.list->entries)
-        decision.expectedSha256[platform::UpperAscii(entry.archiveName)] = entry.sha256Hex;
+    decision.unpromised = settings.unpromised;
+    for (const ReleaseEntry& entry : check.list->entries) {
+        const std::string name = platform::UpperAscii(entry.archiveName);
+        decision.expectedSha256[name] = entry.sha256Hex;
+        decision.promises[name] = {entry.archiveSize, entry.fileSize, settings.unpromised};
+    }
     decision.logLine = "release check: signed release " +
                        std::to_string(check.list->releaseNumber) + " accepted, valid until " +
                        check.list->expiryText;
     return decision;
+}
+
+ArchivePromise PromiseFor(const FileListDecision& decision, std::string_view archiveName) {
+    auto it = decision.promises.find(platform::UpperAscii(archiveName));
+    if (it != decision.promises.end()) return it->second;
+    ArchivePromise promise;
+    promise.unpromised = decision.unpromised;
+    return promise;
 }
 
 bool InflatedContentMatches(const FileListDecision& decision, std::string_view archiveName,
@@ -85,6 +98,11 @@ bool InflatedContentMatches(const FileListDecision& decision, std::string_view a
     if (!decision.signedList) return decision.downloadsAllowed;
     auto it = decision.expectedSha256.find(platform::UpperAscii(archiveName));
     return it != decision.expectedSha256.end() && !sha256Hex.empty() && sha256Hex == it->second;
+}
+
+std::string ReleaseNotSavedMessageUtf8(uint64_t release) {
+    return "확인한 배포번호 " + std::to_string(release) +
+           "을(를) 저장하지 못했습니다. 다음 실행에서 이전 배포본을 막지 못할 수 있습니다.";
 }
 
 std::string MismatchMessageUtf8(std::string_view fileNameUtf8) {

@@ -16,11 +16,26 @@
 
 namespace velt::release {
 
+// How far a file may inflate when no signed list promises its size: at most
+// maxRatio times its archive, and at most maxBytes.
+struct InflateBounds {
+    uint64_t maxRatio = 100;
+    uint64_t maxBytes = uint64_t{1024} << 20;
+};
+
 // [security] of the launcher's settings file.
 struct TrustSettings {
     std::string publicKeyHex;    // 64 hexadecimal characters, or empty for none
     bool allowUnsigned = false;  // only consulted when there is no key
     uint64_t lastRelease = 0;    // the highest release accepted before
+    InflateBounds unpromised;    // for files whose size no signed list gives
+};
+
+// What the launcher holds one archive and its file to.
+struct ArchivePromise {
+    std::optional<uint64_t> archiveSize;  // a signed list's: any other size is refused
+    std::optional<uint64_t> fileSize;     // a signed list's: inflating stops past it
+    InflateBounds unpromised;             // without fileSize
 };
 
 struct FileListDecision {
@@ -36,8 +51,16 @@ struct FileListDecision {
     // For an accepted signed list: the SHA-256 each archive's content must have, by
     // archive name upper-cased (ASCII letters only). Empty for an unsigned list.
     std::map<std::string, std::string> expectedSha256;
+    // For an accepted signed list: each archive's signed sizes, by the same names.
+    std::map<std::string, ArchivePromise> promises;
+    // For files without a signed size.
+    InflateBounds unpromised;
     bool signedList = false;
 };
+
+// What the decision holds the archive to: a signed list's sizes where it gives them,
+// else the settings' bounds.
+ArchivePromise PromiseFor(const FileListDecision& decision, std::string_view archiveName);
 
 // The reply fields of a successful file-list call: fields[0] the grid payload, and
 // for a signed release fields[1] the signature as 128 hexadecimal characters.
@@ -52,6 +75,11 @@ FileListDecision DecideOnFileList(const TrustSettings& settings,
 // not name may not.
 bool InflatedContentMatches(const FileListDecision& decision, std::string_view archiveName,
                             std::string_view sha256Hex);
+
+// The message box when the accepted release number could not be saved (UTF-8): the
+// files were checked and stay installed, but the next run could take an older
+// release, so the administrator must hear of it.
+std::string ReleaseNotSavedMessageUtf8(uint64_t release);
 
 // The message box for a file refused by InflatedContentMatches (UTF-8).
 std::string MismatchMessageUtf8(std::string_view fileNameUtf8);

@@ -250,7 +250,8 @@ SignedList MakeRelease(const ReleaseRequest& request) {
             throw PublishError("cannot set the date of " + copy.string());
         list.entries.push_back({packed.sha256Hex, ArchiveNameOf(f.listName),
                                 packed.archiveSize,
-                                platform::DateTimeToText(platform::DosToDateTime(f.dosTime))});
+                                platform::DateTimeToText(platform::DosToDateTime(f.dosTime)),
+                                packed.contentSize});
     }
     list.expiryText = ExpiryText(request.now, request.validDays);
 

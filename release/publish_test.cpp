@@ -201,6 +201,7 @@ TEST_F(PublishTest, MakesASignedReleaseOfTheProgramFiles) {
         EXPECT_EQ(entry.dateTimeText, e.dateTimeText);
         const std::string archive = ReadAll(to_ / (e.file + ".zip"));
         EXPECT_EQ(entry.archiveSize, archive.size());
+        EXPECT_EQ(entry.fileSize, e.content.size()) << "column 5: the size the launcher holds it to";
         EXPECT_EQ(Inflate(archive, e.content.size()), e.content) << e.file;
         EXPECT_EQ(ReadAll(to_ / e.file), e.content);
         auto copyTime = platform::FileDosTime(to_ / e.file);

@@ -1,5 +1,6 @@
 #include "release/signed_list.h"
 
+#include <algorithm>
 #include <set>
 
 #include "platform/winpath.h"
@@ -12,6 +13,8 @@ namespace velt::release {
 namespace {
 
 constexpr size_t kCellsPerRow = 5;
+constexpr size_t kCellsPerRowWithFileSize = 6;
+constexpr size_t kFileSizeColumn = 5;
 
 bool AllDigits(std::string_view text) {
     if (text.empty()) return false;
@@ -34,6 +37,17 @@ bool IsLowerHexSha256(std::string_view text) {
     return true;
 }
 
+// The download step dates each installed file from this cell with the same conversion;
+// a cell it cannot read would end the update half way, after the rows before it.
+bool IsDateTimeText(std::string_view text) {
+    try {
+        platform::TextToDateTime(text);
+        return true;
+    } catch (const platform::ConvertError&) {
+        return false;
+    }
+}
+
 bool IsBareArchiveName(std::string_view name) {
     if (name.size() <= kArchiveSuffix.size() || name == "." || name == "..") return false;
     if (name.find_first_of("\\/:") != std::string_view::npos) return false;
@@ -47,15 +61,19 @@ std::optional<uint64_t> ParseReleaseNumber(std::string_view text) {
 }
 
 std::string BuildSignedListPayload(const SignedList& list) {
+    const bool withFileSizes = std::any_of(list.entries.begin(), list.entries.end(),
+                                           [](const ReleaseEntry& e) { return e.fileSize.has_value(); });
     std::vector<GridRow> rows;
     rows.reserve(list.entries.size() + 1);
     for (size_t i = 0; i < list.entries.size(); ++i) {
         const ReleaseEntry& e = list.entries[i];
         rows.push_back({std::to_string(i + 1), e.sha256Hex, e.archiveName,
                         std::to_string(e.archiveSize), e.dateTimeText});
+        if (withFileSizes) rows.back().push_back(e.fileSize ? std::to_string(*e.fileSize) : "");
     }
     rows.push_back({std::string(kClosingMark), std::to_string(list.releaseNumber), "", "",
                     list.expiryText});
+    if (withFileSizes) rows.back().emplace_back();
     return EncodeGridPayload(rows);
 }
 
@@ -64,10 +82,14 @@ std::optional<SignedList> ParseSignedList(std::string_view payload) {
     if (payload.find_first_of(std::string_view("\0\x14\x1F", 3)) != std::string_view::npos)
         return std::nullopt;
     auto grid = DecodeGridPayload(payload);
-    if (!grid || grid->rows == 0 || grid->cells.size() != grid->rows * kCellsPerRow)
+    if (!grid || grid->rows == 0) return std::nullopt;
+    const size_t columns = grid->cells.size() / grid->rows;
+    if ((columns != kCellsPerRow && columns != kCellsPerRowWithFileSize) ||
+        grid->cells.size() != grid->rows * columns)
         return std::nullopt;
+    const bool withFileSizes = columns == kCellsPerRowWithFileSize;
     auto cell = [&](size_t row, size_t column) -> const std::string& {
-        return grid->cells[row * kCellsPerRow + column];
+        return grid->cells[row * columns + column];
     };
 
     SignedList list;
@@ -77,22 +99,23 @@ std::optional<SignedList> ParseSignedList(std::string_view payload) {
         auto rowNumber = ParseDecimal(cell(r, 0), 5);
         auto size = ParseDecimal(cell(r, 3), 8);
         if (!rowNumber || *rowNumber != r + 1 || !size || !IsLowerHexSha256(cell(r, 1)) ||
-            !IsBareArchiveName(cell(r, 2)) || cell(r, 4).empty())
+            !IsBareArchiveName(cell(r, 2)) || !IsDateTimeText(cell(r, 4)))
             return std::nullopt;
         if (!seenNames.insert(platform::UpperAscii(cell(r, 2))).second) return std::nullopt;
-        list.entries.push_back({cell(r, 1), cell(r, 2), *size, cell(r, 4)});
+        std::optional<uint64_t> fileSize;
+        if (withFileSizes) {
+            fileSize = ParseDecimal(cell(r, kFileSizeColumn), kMaxFileSizeDigits);
+            if (!fileSize) return std::nullopt;
+        }
+        list.entries.push_back({cell(r, 1), cell(r, 2), *size, cell(r, 4), fileSize});
     }
 
     const size_t last = fileRows;
     auto number = ParseReleaseNumber(cell(last, 1));
     if (cell(last, 0) != kClosingMark || !number || !cell(last, 2).empty() ||
-        !cell(last, 3).empty())
+        !cell(last, 3).empty() || (withFileSizes && !cell(last, kFileSizeColumn).empty()))
         return std::nullopt;
-    try {
-        platform::TextToDateTime(cell(last, 4));
-    } catch (const platform::ConvertError&) {
-        return std::nullopt;
-    }
+    if (!IsDateTimeText(cell(last, 4))) return std::nullopt;
     list.releaseNumber = *number;
     list.expiryText = cell(last, 4);
     return list;

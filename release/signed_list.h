@@ -16,12 +16,16 @@
 namespace velt::release {
 
 // Row cells: 0 row number from 1, 1 SHA-256 of the file's content, 2 archive name,
-// 3 archive size, 4 the file's last change as date-time text.
+// 3 archive size, 4 the file's last change as date-time text, 5 the file's size (its
+// inflated content). The update step reads columns 2 to 4 and ignores any beyond, so
+// column 5 costs a reader of lists without it nothing; lists made before it have five
+// columns and promise no file size. In the closing row column 5 is empty.
 struct ReleaseEntry {
     std::string sha256Hex;     // 64 lowercase hexadecimal characters
     std::string archiveName;   // the file's name (CP949) and ".zip"
     uint64_t archiveSize = 0;
     std::string dateTimeText;  // "yyyy-mm-dd HH:mm:ss"
+    std::optional<uint64_t> fileSize;  // column 5; none in a five-column list
 };
 
 struct SignedList {
@@ -33,15 +37,20 @@ struct SignedList {
 constexpr std::string_view kClosingMark = "END";
 // The number is kept to 18 digits so that it always fits a signed 64-bit integer.
 constexpr uint64_t kMaxReleaseNumber = 999'999'999'999'999'999ULL;
+// A file size is kept to 15 digits (below a petabyte).
+constexpr size_t kMaxFileSizeDigits = 15;
 
-// The grid payload, closing row included. Throws std::invalid_argument for what the
-// payload cannot carry (see EncodeGridPayload).
+// The grid payload, closing row included: six columns when any entry has a file
+// size (an entry without one then gets an empty cell, which no parser accepts), else
+// five. Throws std::invalid_argument for what the payload cannot carry (see
+// EncodeGridPayload).
 std::string BuildSignedListPayload(const SignedList& list);
 
 // Nothing unless the payload is exactly the form that BuildSignedListPayload makes:
-// no byte 0x00, 0x14 or 0x1F, five cells per row, row numbers 1, 2, ..., SHA-256 texts of 64 lowercase hex
+// no byte 0x00, 0x14 or 0x1F, five cells per row (or six, the sixth a decimal file
+// size, empty in the closing row), row numbers 1, 2, ..., SHA-256 texts of 64 lowercase hex
 // digits, archive names without folder parts and unique regardless of ASCII case,
-// decimal sizes, and a closing row "END", release number, "", "", expiry text that
+// decimal sizes, date-time texts that read as date-times, and a closing row "END", release number, "", "", expiry text that
 // reads as a date-time.
 std::optional<SignedList> ParseSignedList(std::string_view payload);
 

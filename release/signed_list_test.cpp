@@ -176,6 +176,9 @@ TEST_F(SignedListTest, RejectsSignedPayloadsOfTheWrongForm) {
         {"size not a number", withFile(3, "ten")},
         {"size too large for a download", withFile(3, "100000000")},
         {"no date-time", withFile(4, "")},
+        {"date-time not a date", withFile(4, "yesterday")},
+        {"date-time of month 13", withFile(4, "2024-13-01 00:00:00")},
+        {"date-time with a time of 25 hours", withFile(4, "2024-01-01 25:00:00")},
         {"closing mark in lower case", withEnd(0, "end")},
         {"release number negative", withEnd(1, "-3")},
         {"release number empty", withEnd(1, "")},
@@ -204,6 +207,47 @@ TEST_F(SignedListTest, RejectsSignedPayloadsOfTheWrongForm) {
         EXPECT_EQ(Check(payload, ToHex(key_.Sign(payload))).verdict, ListVerdict::kMalformed)
             << int(reserved);
     }
+}
+
+TEST_F(SignedListTest, ColumnFiveGivesEachFilesSize) {
+    list_.entries[0].fileSize = 5000;
+    list_.entries[1].fileSize = 999'999'999'999'999;
+    const std::string payload = BuildSignedListPayload(list_);
+    EXPECT_NE(payload.find("2024-05-06 07:08:10\x1E" "5000\x1E"), std::string::npos);
+    EXPECT_NE(payload.find("2030-01-31 12:00:00\x1E\x1E"), std::string::npos) << "closing row, cell 5 empty";
+    ListCheck check = Check(payload, ToHex(key_.Sign(payload)));
+    ASSERT_EQ(check.verdict, ListVerdict::kAccepted);
+    EXPECT_EQ(check.list->entries[0].fileSize, 5000u);
+    EXPECT_EQ(check.list->entries[1].fileSize, 999'999'999'999'999u);
+    EXPECT_EQ(check.list->entries[1].archiveSize, 99999999u);
+
+    // A five-column list (made before column 5) promises no file size.
+    check = Check(payload_, signatureHex_);
+    ASSERT_EQ(check.verdict, ListVerdict::kAccepted);
+    EXPECT_FALSE(check.list->entries[0].fileSize);
+
+    const std::string sha = Sha256Hex("x");
+    const GridRow file = {"1", sha, "a.exe.zip", "10", "2024-01-01 00:00:02", "12"};
+    const GridRow end = {"END", "3", "", "", "2030-02-01", ""};
+    ASSERT_EQ(CheckSignedRows({file, end}).verdict, ListVerdict::kAccepted);
+    auto withFileSize = [&](std::string value) {
+        GridRow row = file;
+        row[5] = std::move(value);
+        return std::vector<GridRow>{row, end};
+    };
+    struct Case {
+        const char* what;
+        std::vector<GridRow> rows;
+    } cases[] = {
+        {"file size empty", withFileSize("")},
+        {"file size not a number", withFileSize("12 bytes")},
+        {"file size negative", withFileSize("-1")},
+        {"file size of 16 digits", withFileSize("1000000000000000")},
+        {"closing cell 5 filled", {file, {"END", "3", "", "", "2030-02-01", "0"}}},
+        {"seven cells a row", {{"1", sha, "a.exe.zip", "10", "2024-01-01", "12", "x"},
+                               {"END", "3", "", "", "2030-02-01", "", ""}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckSignedRows(c.rows).verdict, ListVerdict::kMalformed) << c.what;
 }
 
 TEST(ReleaseNumberTest, AcceptsOnlyPlainDecimalNumbers) {

@@ -332,7 +332,9 @@ void TKmService::SplitReply() {
     };
     try {
         ScanFields({static_cast<unsigned char>(kFieldSeparator)}, {}, body,
-                   [&pieces](std::string_view field) { pieces.push_back(field); });
+                   [&pieces, this](std::string_view field) {
+                       if (MaxFields == 0 || pieces.size() < MaxFields) pieces.push_back(field);
+                   });
     } catch (const EConvertError&) {
         keepCopies();
         throw;

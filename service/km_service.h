@@ -19,6 +19,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -54,6 +55,10 @@ public:
     std::string RcvMsgStatus;         // "Y" on success, "E" when the call failed
     std::string RcvMsgOutPos;         // reply byte 62, "3" when the call failed
     bool Visible = true;              // whether Execute shows the busy indicator
+    // How many reply fields Execute(true) keeps; 0 keeps every one. The fields past
+    // it are still scanned (a bad escape among them fails the reply as ever) but not
+    // kept, so a reply of nothing but separators costs no memory per separator.
+    std::size_t MaxFields = 0;
 
     // Takes "개인번호", "화면번호", "CALL구분" and "복구대상" (CP949 names) from a
     // name=value list into header fields 3, 4, 8 and 9; a missing name gives blanks.

@@ -1,5 +1,6 @@
 #include "service/message_grid.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -34,7 +35,50 @@ int ParseRowCount(std::string_view text) {
     return negative ? -static_cast<int>(value) : static_cast<int>(value);
 }
 
+std::string Beyond(std::string_view what, std::size_t found, std::size_t limit) {
+    return "the grid holds " + std::to_string(found) + " " + std::string(what) +
+           ", more than the " + std::to_string(limit) + " it may hold";
+}
+
+// Checks the payload against the limits without keeping anything of it: the cells are
+// counted and measured between separators (a separator at the very end counts as one
+// cell more than the splitter keeps, which only makes the count safe).
+void CheckLimits(std::string_view text, const GridLimits& limits) {
+    if (text.size() > limits.maxPayloadBytes)
+        throw GridLimitError(Beyond("bytes", text.size(), limits.maxPayloadBytes));
+    const int rows = ParseRowCount(text.substr(0, kRowCountWidth));
+    if (rows > limits.maxRows)
+        throw GridLimitError(Beyond("rows", static_cast<std::size_t>(rows), limits.maxRows));
+    if (text.size() <= kRowCountWidth) return;
+    const std::string_view cells = text.substr(kRowCountWidth);
+    std::size_t count = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(cells.find(kCellSeparator, start), cells.size());
+        if (++count > limits.maxCells)
+            throw GridLimitError("the grid holds more than the " + std::to_string(limits.maxCells) +
+                                 " cells it may hold");
+        if (end - start > limits.maxCellBytes)
+            throw GridLimitError("cell " + std::to_string(count) + " holds " +
+                                 std::to_string(end - start) + " bytes, more than the " +
+                                 std::to_string(limits.maxCellBytes) + " a cell may hold");
+        if (end == cells.size()) return;
+        start = end + 1;
+    }
+}
+
 }  // namespace
+
+void TKmMessageGrid::Decode(std::string_view text, const GridLimits& limits) {
+    const std::string_view content = text.substr(0, text.find('\0'));
+    try {
+        CheckLimits(content, limits);
+    } catch (...) {
+        Cells.clear();
+        throw;
+    }
+    Decode(content);
+}
 
 void TKmMessageGrid::Decode(std::string_view text) {
     Cells.clear();

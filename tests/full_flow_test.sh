@@ -256,6 +256,46 @@ case_corrupt_archive_signed() {
     expect "programs 1 to 6 started in order" equal "$(started_names)" "$(launch_order_names 6)"
 }
 
+# A host replays the genuine signed list and sends, for VeltAuct.exe, a zlib stream of
+# zeros padded to the signed archive size: it would inflate to about a thousand times
+# that. Under a 4 MB limit on the files the launcher writes (a small disk), inflating
+# must stop at the signed file size, long before the limit: the old file stays, the
+# row's message is shown, and the run goes on to start the suite.
+case_archive_bomb_signed() {
+    flow_signed_releases || skip "signed releases need velt-publish"
+    command -v python3 >/dev/null || skip "python3 is not installed"
+    flow_layout_drive --office 5512 --old "VeltAuct.exe VeltLog.exe"
+    make_release
+    save_install_folder
+    python3 - "$FLOW_RELEASE/VeltAuct.exe.zip" <<'PY'
+import sys, zlib
+path = sys.argv[1]
+size = len(open(path, "rb").read())
+zeros = size * 1000
+bomb = zlib.compress(bytes(zeros), 9)
+while len(bomb) > size:
+    zeros //= 2
+    bomb = zlib.compress(bytes(zeros), 9)
+open(path, "wb").write(bomb + bytes(size - len(bomb)))
+PY
+    flow_start_server
+    FLOW_RUNS=$((FLOW_RUNS + 1))
+    FLOW_LOG=$FLOW_WORK/launcher-$FLOW_RUNS.log
+    FLOW_STATUS=0
+    (
+        ulimit -f 4096
+        env VELT_ROOT="$FLOW_ROOT" VELT_UNATTENDED=1 QT_QPA_PLATFORM=offscreen \
+            timeout -k 5 30 "$FLOW_BIN/VeltControl"
+    ) >"$FLOW_LOG" 2>&1 </dev/null || FLOW_STATUS=$?
+    expect "exit status 3 (problems reported)" equal "$FLOW_STATUS" 3
+    expect "VeltAuct.exe unchanged" unchanged_since_saved VeltAuct.exe
+    expect "stopped at the signed size" logged "Inflated past $(stat -c %s "$programs/VeltAuct.exe") bytes"
+    expect "the refusal shown" logged "message: VeltAuct.exe 파일의 내용이 서명된 배포 목록과 달라"
+    expect "VeltLog.exe installed" installed_from_release VeltLog.exe
+    expect "no archive or temporary file left" no_stray_files
+    expect "programs started" flow_wait_runs "$FLOW_INSTALL" 6
+}
+
 declare -F "case_$case_name" >/dev/null || { echo "no such case: $case_name" >&2; exit 2; }
 # The launch rules go by this machine's address; without one no case can admit it.
 flow_workstation_address >/dev/null || skip "this host name resolves to no IPv4 address"

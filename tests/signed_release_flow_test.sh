@@ -18,6 +18,7 @@ flow_signed_releases || skip "velt-publish is not built"
 # --- fixture -------------------------------------------------------------------------
 
 settings=$FLOW_KELM_BIN/VeltControl.ini
+state=$FLOW_KELM_BIN/VeltControl.state
 programs=$FLOW_WORK/programs
 old_version=2008.11.27-old
 
@@ -62,10 +63,25 @@ flip_byte() {
 
 logged() { grep -qF -- "$1" "$FLOW_LOG"; }
 
-# A settings value of [security] as the launcher left it.
+# A value of [security] as the launcher left it, in the settings file or in FILE.
 security_value() {
-    iconv -f CP949 -t UTF-8 "$settings" | tr -d '\r' \
+    [ -f "${2:-$settings}" ] || return 0
+    iconv -f CP949 -t UTF-8 "${2:-$settings}" | tr -d '\r' \
         | awk -F= -v key="$1" '/^\[/ { s = ($0 == "[security]") } s && $1 == key { print $2 }'
+}
+
+# The release the launcher remembers: the higher of last_release in its state file
+# and in the settings file.
+remembered_release() {
+    local in_settings in_state
+    in_settings=$(security_value last_release)
+    in_state=$(security_value last_release "$state")
+    echo $((${in_settings:-0} > ${in_state:-0} ? ${in_settings:-0} : ${in_state:-0}))
+}
+
+flow_case_teardown() {
+    chattr -i "$settings" 2>/dev/null
+    return 0
 }
 
 unchanged_since_saved() {
@@ -131,7 +147,7 @@ case_signed_release_installs() {
     done
     expect "no archive or temporary file left" no_stray_files
     expect "the new programs started" started_with new_version_of
-    expect "release 3 remembered" equal "$(security_value last_release)" 3
+    expect "release 3 remembered" equal "$(remembered_release)" 3
     expect "no message box" eval '! logged "message: "'
 }
 
@@ -196,7 +212,7 @@ case_replayed_release() {
     flow_start_server
     flow_run_launcher
     expect "release 2 installed" installed_from_release VeltLog.exe
-    expect "release 2 remembered" equal "$(security_value last_release)" 2
+    expect "release 2 remembered" equal "$(remembered_release)" 2
     flow_wait_runs "$FLOW_INSTALL" 6 20
 
     # The workstation goes back to its old programs and is offered release 1 again: a
@@ -211,7 +227,7 @@ case_replayed_release() {
     flow_run_launcher
     expect_nothing_installed \
         "서버 파일 목록이 이전 배포본(배포번호 1, 최근 배포번호 2)이어서 프로그램을 내려받지 않습니다."
-    expect "release 2 still remembered" equal "$(security_value last_release)" 2
+    expect "release 2 still remembered" equal "$(remembered_release)" 2
 }
 
 case_expired_list() {
@@ -251,6 +267,37 @@ case_no_key() {
     flow_start_server
     flow_run_launcher
     expect_nothing_installed "배포 공개키가 설정되어 있지 않아 프로그램을 내려받지 않습니다."
+}
+
+# The administrator made the settings file immutable (to protect the public key): the
+# release is installed and still remembered, in the launcher's state file.
+case_settings_file_immutable() {
+    set_up
+    publish 3
+    cp "$settings" "$FLOW_WORK/settings-before"
+    chattr +i "$settings" 2>/dev/null || skip "chattr +i is not supported here"
+    flow_start_server
+    flow_run_launcher
+    chattr -i "$settings"
+    expect "exit status 0" equal "$FLOW_STATUS" 0
+    expect "VeltLog.exe installed" installed_from_release VeltLog.exe
+    expect "the settings file unchanged" cmp -s "$FLOW_WORK/settings-before" "$settings"
+    expect "release 3 remembered in the state file" equal "$(security_value last_release "$state")" 3
+    expect "no message box" eval '! logged "message: "'
+}
+
+# Neither file can take the release number (a folder stands where the state file
+# goes): the checked files are installed, and the run reports the problem.
+case_release_not_saved() {
+    set_up
+    publish 3
+    mkdir -p "$state"
+    flow_start_server
+    flow_run_launcher
+    expect "exit status 3 (problems reported)" equal "$FLOW_STATUS" 3
+    expect "message box: release not saved" logged "message: 확인한 배포번호 3을(를) 저장하지 못했습니다."
+    expect "VeltLog.exe installed" installed_from_release VeltLog.exe
+    expect "the new programs started" started_with new_version_of
 }
 
 flow_case_run

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 
 #include "platform/codepage.h"
 #include "platform/winpath.h"
@@ -38,7 +39,10 @@ bool DownloadFile(LauncherData& window, const std::string& archiveName, const st
         service.SetSession(window.SessionParams);
         service.AddParam("42");
         service.AddParam(archiveName);
+        // Only the payload is read; further fields would cost memory per separator.
+        service.MaxFields = 1;
         service.Execute(true);
+        service.MaxFields = 0;
         const int64_t callMs = ElapsedMs(start);
 
         if (service.RcvMsgStatus != "Y") {
@@ -54,6 +58,13 @@ bool DownloadFile(LauncherData& window, const std::string& archiveName, const st
         // written from: the archive is in memory once.
         service::TKmMessageBinary binary;
         binary.Decode(service.Fields.empty() ? std::string() : std::move(service.Fields[0]));
+        const std::optional<uint64_t> promised =
+            window.BoundsOf ? window.BoundsOf(archiveName).archiveSize : std::nullopt;
+        if (promised && static_cast<uint64_t>(binary.Size) != *promised) {
+            LogLine("download of " + ForLog(archiveName) + " refused: " + std::to_string(binary.Size) +
+                    " bytes, the file list promised " + std::to_string(*promised));
+            return false;
+        }
         const std::string path = folder + "\\" + archiveName;
         ReplacingFile file(platform::HostPath(path), path, 0666);
         file.Write(binary.DataView());

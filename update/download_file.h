@@ -13,7 +13,8 @@ namespace velt::update {
 //
 // A failure status shows the service's message box. Every other failure (a name with
 // a folder part, a reply that does not decode, a file that cannot be written) is
-// logged and gives false; no partial archive is left behind.
+// logged and gives false; no partial archive is left behind. So does an archive of
+// another size than window.BoundsOf promises: it is refused before it is written.
 bool DownloadFile(LauncherData& window, const std::string& archiveName, const std::string& folder);
 
 }  // namespace velt::update

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "platform/winpath.h"
 #include "release/archive_name.h"
@@ -45,7 +46,8 @@ void Install(LauncherData& window, const std::string& archiveName, const platfor
     if (window.VerifyInflated) {
         verify = [&](std::string_view sha256Hex) { return window.VerifyInflated(archiveName, sha256Hex); };
     }
-    const uint64_t size = InflateFile(archivePath, filePath, verify);
+    const InflateLimit limit = window.BoundsOf ? window.BoundsOf(archiveName).inflate : InflateLimit{};
+    const uint64_t size = InflateFile(archivePath, filePath, verify, limit);
 
     // A leftover archive is harmless (the next download replaces it): not reported.
     std::error_code ignored;
@@ -57,6 +59,15 @@ void Install(LauncherData& window, const std::string& archiveName, const platfor
 
     LogLine("installed " + ForLog(fileName) + ": " + std::to_string(size) + " bytes in " +
             std::to_string(ElapsedMs(start)) + " ms");
+}
+
+// The message box for a file that inflated past its bounds (CP949), naming the file.
+std::string OversizeMessage(const std::string& archiveName, uint64_t limit) {
+    const std::string fileName =
+        archiveName.size() > 4 ? archiveName.substr(0, archiveName.size() - 4) : archiveName;
+    return fileName + platform::Utf8ToCp949(" 파일의 압축을 풀면 허용된 크기(" + std::to_string(limit) +
+                                            " 바이트)를 넘어 설치하지 않았습니다. 기존 파일을 그대로 "
+                                            "사용합니다.");
 }
 
 // Removes the row's archive however the row ends: installed, refused, or ended by an
@@ -145,6 +156,16 @@ void DownloadUpdates(LauncherData& window) {
             try {
                 Install(window, archiveName, when);
             } catch (const VerificationError&) {
+                refused = true;
+            } catch (const InflateLimitError& e) {
+                // Stopped at its limit: under a content check the check decides, as for
+                // any content it cannot vouch for; else the user is told here.
+                LogLine("not installed: " + ForLog(archiveName) + ": " + ForLog(e.what()));
+                if (window.VerifyInflated) {
+                    if (window.VerifyInflated(archiveName, {})) throw;
+                } else {
+                    window.Messages.ShowMessage(OversizeMessage(archiveName, e.Limit()));
+                }
                 refused = true;
             } catch (const InflateError&) {
                 // Under a content check an archive that does not inflate is one more file

@@ -14,8 +14,9 @@ namespace velt::update {
 // fetch the archive into edt_HomeDir; when that fails, show "<archive> Down Load
 // error" and go on with the next row, so nothing stale is installed; else install
 // the file (VerifyInflated, when set, sees it first; a file it refuses is not
-// installed, its archive is deleted and the loop goes on), delete the archive and
-// date the file. The bar then advances by the row's size.
+// installed, its archive is deleted and the loop goes on; a file that inflates past
+// its BoundsOf limit is stopped there and treated alike, see BoundsOf), delete the
+// archive and date the file. The bar then advances by the row's size.
 //
 // Throws, ending the update at that row: a size text that is not an integer, a
 // date-time text that does not convert, and any install error. The installed file

@@ -1,5 +1,6 @@
 #include "update/inflate_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -44,6 +46,13 @@ public:
     }
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    // The archive's size in bytes.
+    uint64_t Size() {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) Fail("Cannot read file");
+        return static_cast<uint64_t>(info.st_size);
+    }
 
     // Fills buffer; 0 at the end of the file.
     size_t Read(unsigned char* buffer, size_t size) {
@@ -158,9 +167,18 @@ private:
 
 }  // namespace
 
+uint64_t InflateLimit::For(uint64_t archiveBytes) const {
+    if (maxRatio == 0) return maxBytes;
+    const uint64_t byRatio =
+        archiveBytes > UINT64_MAX / maxRatio ? UINT64_MAX : archiveBytes * maxRatio;
+    return std::min(maxBytes, byRatio);
+}
+
 uint64_t InflateFile(std::string_view archive, std::string_view target,
-                     const std::function<bool(std::string_view sha256Hex)>& verify) {
+                     const std::function<bool(std::string_view sha256Hex)>& verify,
+                     const InflateLimit& limit) {
     ArchiveReader reader(platform::HostPath(archive), archive);
+    const uint64_t maxOutput = limit.For(reader.Size());
     ReplacingFile output(platform::HostPath(target), std::string(target), 0777);
     Inflater inflater;
     z_stream& stream = inflater.Stream();
@@ -177,6 +195,7 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
         std::make_unique_for_overwrite<unsigned char[]>(kWriteBatch)};
     int filling = 0;
     size_t batched = 0;
+    uint64_t inflated = 0;  // bytes the inflater has given so far
     bool endOfArchive = false;
     BatchWriter writer(output, hash ? &*hash : nullptr);
     const auto writeBatch = [&] {
@@ -198,6 +217,13 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
         stream.avail_out = kOutputChunk;
         const int result = inflate(&stream, Z_NO_FLUSH);
         batched += kOutputChunk - stream.avail_out;
+        inflated += kOutputChunk - stream.avail_out;
+        // Checked after every chunk, before it is written: a bomb costs at most one
+        // chunk past the limit, in memory.
+        if (inflated > maxOutput)
+            throw InflateLimitError("Inflated past " + std::to_string(maxOutput) + " bytes \"" +
+                                        std::string(target) + "\"",
+                                    maxOutput);
         if (result == Z_STREAM_END) {
             writeBatch();
             break;

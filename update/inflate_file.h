@@ -9,6 +9,16 @@
 
 namespace velt::update {
 
+// How far an archive may inflate: past maxBytes, or past maxRatio times the archive's
+// size (when maxRatio is not 0), inflating stops.
+struct InflateLimit {
+    uint64_t maxBytes = UINT64_MAX;
+    uint64_t maxRatio = 0;
+
+    // The limit for an archive of the given size.
+    uint64_t For(uint64_t archiveBytes) const;
+};
+
 // Inflates the archive into the target (Windows-form paths; bare names resolve in
 // the current directory), writing the output in 4096-byte chunks to a hidden file
 // beside the target. Only once the whole stream has inflated and its Adler-32 matched,
@@ -20,9 +30,11 @@ namespace velt::update {
 // Throws, leaving the target as it was and no temporary file behind: UpdateError for
 // a missing archive or a target that cannot be written, InflateError ("Error") for
 // data that is not exactly one complete zlib stream (bad data, cut short, or followed
-// by more bytes), VerificationError when verify refuses the content, and whatever
-// verify throws.
+// by more bytes), InflateLimitError the moment the output passes the limit (nothing
+// more is inflated or written), VerificationError when verify refuses the content,
+// and whatever verify throws.
 uint64_t InflateFile(std::string_view archive, std::string_view target,
-                     const std::function<bool(std::string_view sha256Hex)>& verify = {});
+                     const std::function<bool(std::string_view sha256Hex)>& verify = {},
+                     const InflateLimit& limit = {});
 
 }  // namespace velt::update

@@ -191,5 +191,50 @@ TEST_F(InflateFileTest, VerifySeesTheWholeContentBeforeItReplacesTheFile) {
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), newContent_);
 }
 
+TEST_F(InflateFileTest, InflatingStopsTheMomentTheOutputPassesItsLimit) {
+    // A bomb: 64 MiB of zeros in an archive of about 64 KB.
+    const std::string bomb = Deflate(std::string(64 << 20, '\0'));
+    const uint64_t newSize = newContent_.size();
+    struct Case {
+        const char* what;
+        std::string archive;
+        InflateLimit limit;
+        uint64_t stoppedAt;  // 0: installed
+    } const cases[] = {
+        {"exactly the size allowed", Deflate(newContent_), {newSize, 0}, 0},
+        {"one byte past the size allowed", Deflate(newContent_), {newSize - 1, 0}, newSize - 1},
+        {"a bomb held to a signed file size", bomb, {300000, 0}, 300000},
+        {"a bomb held to 100 times its archive", bomb, {UINT64_MAX, 100}, bomb.size() * 100},
+        {"a bomb held to an absolute cap", bomb, {1 << 20, 1000}, 1 << 20},
+        {"a file within its ratio", Deflate(newContent_), {UINT64_MAX, 10}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteHomeFile("VeltLog.exe", oldContent_);
+        WriteHomeFile("VeltLog.exe.zip", c.archive);
+        std::string seen;
+        const auto verify = [&](std::string_view sha256Hex) {
+            seen = sha256Hex;
+            return true;
+        };
+        if (c.stoppedAt == 0) {
+            EXPECT_EQ(InflateFile("VeltLog.exe.zip", "VeltLog.exe", verify, c.limit), newSize);
+            EXPECT_EQ(ReadHomeFile("VeltLog.exe"), newContent_);
+            continue;
+        }
+        try {
+            InflateFile("VeltLog.exe.zip", "VeltLog.exe", verify, c.limit);
+            ADD_FAILURE() << "installed";
+        } catch (const InflateLimitError& e) {
+            EXPECT_EQ(e.Limit(), c.stoppedAt);
+            EXPECT_EQ(std::string(e.what()),
+                      "Inflated past " + std::to_string(c.stoppedAt) + " bytes \"VeltLog.exe\"");
+        }
+        EXPECT_EQ(seen, "") << "the content check is not reached";
+        EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
+        EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
+    }
+}
+
 }  // namespace
 }  // namespace velt::update::testing

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "service/ui_hooks.h"
+#include "update/inflate_file.h"
 #include "update/real_grid.h"
 
 namespace velt::service {
@@ -39,6 +42,14 @@ struct ServerListReply {
     int rows = 0;                     // as announced by the payload
     int columns = 0;                  // cells / rows
     std::vector<std::string> cells;   // row after row
+};
+
+// What the file list lets one archive be, checked while it is fetched and installed.
+struct ArchiveBounds {
+    // The exact size the archive must have: one of any other size is not stored.
+    std::optional<uint64_t> archiveSize;
+    // How far it may inflate: inflating stops the moment the output passes it.
+    InflateLimit inflate;
 };
 
 struct LauncherData {
@@ -74,6 +85,14 @@ struct LauncherData {
     // the inflate error end the update as it does without a check. An exception ends
     // the update as any install error does.
     std::function<bool(const std::string& archiveName, std::string_view sha256Hex)> VerifyInflated;
+
+    // Optional bounds of each archive by its name (as in rgd_Compare); none when empty.
+    // An archive of another size than promised is not stored: the download counts as
+    // failed. An archive that inflates past its limit is not installed: with
+    // VerifyInflated that check is asked with an empty digest and decides as for an
+    // archive that does not inflate; without it a message box names the file and the
+    // limit. Either way the old file stays and the download goes on with the next row.
+    std::function<ArchiveBounds(const std::string& archiveName)> BoundsOf;
 };
 
 }  // namespace velt::update

@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 #include "release/archive_name.h"
+#include "update/server_list.h"
 #include "update/update_log.h"
 
 namespace velt::update {
@@ -15,6 +16,7 @@ release::FileListDecision GuardServerFileList(LauncherData& window,
         // The file-list call failed and has said so; the list is empty already.
         window.rgd_Server_List.Clear();
         window.VerifyInflated = [](const std::string&, std::string_view) { return false; };
+        window.BoundsOf = nullptr;
         LogLine("release check: no file list to check");
         return {};
     }
@@ -25,9 +27,25 @@ release::FileListDecision GuardServerFileList(LauncherData& window,
     if (!decision->downloadsAllowed) {
         window.rgd_Server_List.Clear();
         window.VerifyInflated = [](const std::string&, std::string_view) { return false; };
+        window.BoundsOf = nullptr;
         window.Messages.ShowMessage(platform::Utf8ToCp949(decision->messageUtf8));
         return *decision;
     }
+    window.BoundsOf = [decision](const std::string& archiveName) {
+        const release::ArchivePromise promise = release::PromiseFor(*decision, archiveName);
+        ArchiveBounds bounds;
+        bounds.archiveSize = promise.archiveSize;
+        if (promise.fileSize) {
+            bounds.inflate.maxBytes = *promise.fileSize;
+        } else {
+            bounds.inflate.maxBytes = promise.unpromised.maxBytes;
+            bounds.inflate.maxRatio = promise.unpromised.maxRatio;
+        }
+        return bounds;
+    };
+    // Only now is anything of the list read: a signed list whose signature verified
+    // as it is, an unsigned one within what a file list may hold.
+    ListServerArchives(window, decision->signedList ? nullptr : &kUnsignedFileListLimits);
     if (!decision->signedList) {
         window.VerifyInflated = nullptr;
         return *decision;

@@ -37,20 +37,39 @@ void LoadServerFileList(LauncherData& window) {
     service.AddParam("42");
     service.AddParam("D");
     service.AddParam("20080805");
+    // The grid payload and a signature: a reply of more fields is none the launcher
+    // uses, and keeping each would cost memory per separator byte.
+    service.MaxFields = 2;
     service.Execute(true);
+    service.MaxFields = 0;
 
-    const std::string firstField = service.Fields.empty() ? std::string() : service.Fields[0];
     if (service.RcvMsgStatus != "Y") {
         static const std::string text =
             platform::Utf8ToCp949("서버파일정보 조회중 오류가 발생하였습니다") + "\r";
+        const std::string firstField = service.Fields.empty() ? std::string() : service.Fields[0];
         LogLine("server list: the service failed: " + ForLog(firstField));
         window.Messages.ShowMessage(text + firstField);
         return;
     }
+    // Moved, not copied: a large reply is held once.
+    window.ServerList.fields = std::move(service.Fields);
+    service.Fields.clear();
+    window.rgd_Server_List.Clear();
+}
 
+void ListServerArchives(LauncherData& window, const service::GridLimits* limits) {
+    if (window.ServerList.fields.empty()) return;
     service::TKmMessageGrid grid;
-    grid.Decode(firstField);
-    window.ServerList.fields = service.Fields;
+    const std::string& payload = window.ServerList.fields[0];
+    if (limits != nullptr) {
+        try {
+            grid.Decode(payload, *limits);
+        } catch (const service::GridLimitError& e) {
+            throw UpdateError(std::string("server file list: ") + e.what());
+        }
+    } else {
+        grid.Decode(payload);
+    }
     window.ServerList.rows = grid.Rows;
     window.ServerList.columns = grid.Columns;
     window.ServerList.cells = std::move(grid.Cells);

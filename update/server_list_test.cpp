@@ -25,6 +25,11 @@ protected:
         UpdateTest::SetUp();
         server_.Connect(client_);
     }
+    // The call, then the reading of an unsigned list, as the release check does.
+    void Load() {
+        LoadServerFileList(window_);
+        ListServerArchives(window_, &kUnsignedFileListLimits);
+    }
     TestUpdateServer server_{"127.0.0.50"};
 };
 
@@ -46,7 +51,7 @@ TEST_F(LoadServerFileListTest, ListsOnlyTheFourProgramsArchivesAsSent) {
     });
     AddRow(window_.rgd_Server_List, "left from before", "", "");
 
-    LoadServerFileList(window_);
+    Load();
 
     EXPECT_THAT(RowTexts(window_.rgd_Server_List),
                 ElementsAre("VeltAuct.exe.zip|100|2008-11-27 10:00:01",
@@ -77,7 +82,7 @@ TEST_F(LoadServerFileListTest, LastAnnouncedRowIsNeverRead) {
         SCOPED_TRACE(c.what);
         AddRow(window_.rgd_Server_List, "left from before", "", "");
         server_.SetFileList(c.rows);
-        LoadServerFileList(window_);
+        Load();
         EXPECT_THAT(RowTexts(window_.rgd_Server_List), ::testing::ElementsAreArray(c.listed));
     }
 }
@@ -86,7 +91,7 @@ TEST_F(LoadServerFileListTest, FailureStatusShowsTheServersTextAndKeepsTheGrid) 
     server_.FailFileList(Cp949("파일목록 없음"));
     AddRow(window_.rgd_Server_List, "VeltLog.exe.zip", "1", "2008-01-01");
 
-    LoadServerFileList(window_);
+    Load();
 
     EXPECT_THAT(sink_.shown, ElementsAre(Cp949("서버파일정보 조회중 오류가 발생하였습니다") + "\r" +
                                          Cp949("파일목록 없음")));
@@ -97,7 +102,7 @@ TEST_F(LoadServerFileListTest, RowsOfFewerThanFiveCellsAreAnErrorNamingTheRow) {
     // Two rows of three cells: the decoder's column count is 3.
     server_.SetFileList({{"1", "sha", "VeltLog.exe.zip"}, {"END", "", ""}});
     try {
-        LoadServerFileList(window_);
+        Load();
         FAIL() << "no error";
     } catch (const UpdateError& e) {
         EXPECT_STREQ(e.what(), "server file list: row 1 has 3 cells, 5 needed");
@@ -105,7 +110,66 @@ TEST_F(LoadServerFileListTest, RowsOfFewerThanFiveCellsAreAnErrorNamingTheRow) {
 
     // A payload that is not a grid at all ends the step too.
     server_.SetRawFileList("abc");
-    EXPECT_ANY_THROW(LoadServerFileList(window_));
+    EXPECT_ANY_THROW(Load());
+}
+
+TEST_F(LoadServerFileListTest, TheCallAloneReadsNothingOfTheList) {
+    // What a host without the key may send: a few header bytes and a flood of cell
+    // separators. Until the release check has looked at it, none of it is decoded.
+    server_.SetRawFileList("00003" + std::string(100000, '\x1E') + "\x1F" "sig" +
+                           std::string(100000, '\x1F'));
+    AddRow(window_.rgd_Server_List, "left from before", "", "");
+    LoadServerFileList(window_);
+    // The payload and the signature; the flood of field separators after them is not kept.
+    ASSERT_EQ(window_.ServerList.fields.size(), 2u);
+    EXPECT_EQ(window_.ServerList.fields[0].size(), 100005u);
+    EXPECT_EQ(window_.ServerList.fields[1], "sig");
+    EXPECT_THAT(window_.ServerList.cells, IsEmpty());
+    EXPECT_EQ(window_.rgd_Server_List.RowCount(), 0);
+}
+
+TEST_F(LoadServerFileListTest, AnUnsignedListIsReadOnlyWithinItsLimits) {
+    const service::GridLimits& limits = kUnsignedFileListLimits;
+    const std::string cell = "x\x1E";
+    struct Case {
+        const char* what;
+        std::string payload;
+        const char* error;  // the start of the error text; nullptr: read
+    } const cases[] = {
+        {"a release of 999 files", "01000" + [&] {
+             std::string rows;
+             for (int i = 0; i < 999; ++i) rows += "1\x1Esha\x1EVeltLog.exe.zip\x1E" "10\x1E" "2024-01-01\x1E";
+             return rows + "END\x1E\x1E\x1E\x1E\x1E";
+         }(), nullptr},
+        {"too many rows", "05001", "server file list: the grid holds 5001 rows, more than the 5000"},
+        {"too many cells", "00001" + [&] {
+             std::string cells;
+             for (size_t i = 0; i <= limits.maxCells; ++i) cells += cell;
+             return cells;
+         }(), "server file list: the grid holds more than the 40000 cells"},
+        {"a cell too long", "00002" + std::string(limits.maxCellBytes + 1, 'n') + "\x1E",
+         "server file list: cell 1 holds 1025 bytes, more than the 1024"},
+        {"a flood of separators", "00003" + std::string(limits.maxPayloadBytes, '\x1E'),
+         "server file list: the grid holds 2097157 bytes, more than the 2097152"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_.SetRawFileList(c.payload);
+        LoadServerFileList(window_);
+        if (c.error == nullptr) {
+            EXPECT_NO_THROW(ListServerArchives(window_, &limits));
+            EXPECT_EQ(window_.rgd_Server_List.RowCount(), 999);
+            continue;
+        }
+        try {
+            ListServerArchives(window_, &limits);
+            ADD_FAILURE() << "read";
+        } catch (const UpdateError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
+        }
+        EXPECT_THAT(window_.ServerList.cells, IsEmpty());
+        EXPECT_EQ(window_.rgd_Server_List.RowCount(), 0);
+    }
 }
 
 }  // namespace

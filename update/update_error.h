@@ -2,7 +2,10 @@
 // text and ends there.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace velt::update {
 
@@ -25,6 +28,19 @@ public:
 class VerificationError : public UpdateError {
 public:
     using UpdateError::UpdateError;
+};
+
+// An archive that inflated past the size it was allowed (the file size a signed list
+// promised, or the launcher's bounds for a file nobody promised a size of). Inflating
+// stopped there; the installed file stays as it was. The text names the file and the
+// limit.
+class InflateLimitError : public UpdateError {
+public:
+    InflateLimitError(std::string text, uint64_t limit) : UpdateError(std::move(text)), limit_(limit) {}
+    uint64_t Limit() const { return limit_; }
+
+private:
+    uint64_t limit_;
 };
 
 }  // namespace velt::update

@@ -39,6 +39,7 @@ protected:
     void Run() {
         ListLocalFiles(window_);
         LoadServerFileList(window_);
+        ListServerArchives(window_, &kUnsignedFileListLimits);
         SelectUpdates(window_);
         DownloadUpdates(window_);
     }

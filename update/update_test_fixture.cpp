@@ -15,12 +15,12 @@
 
 namespace velt::update::testing {
 
-std::string Deflate(std::string_view content) {
+std::string Deflate(std::string_view content, int level) {
     uLongf size = compressBound(static_cast<uLong>(content.size()));
     std::string out(size, '\0');
     const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
                                  reinterpret_cast<const Bytef*>(content.data()),
-                                 static_cast<uLong>(content.size()), Z_DEFAULT_COMPRESSION);
+                                 static_cast<uLong>(content.size()), level);
     EXPECT_EQ(result, Z_OK);
     out.resize(size);
     return out;

@@ -21,8 +21,9 @@ namespace velt::update::testing {
 using service::testing::Cp949;
 using service::testing::RecordingSink;
 
-// zlib's own stream of the content (header, deflate data, Adler-32).
-std::string Deflate(std::string_view content);
+// zlib's own stream of the content (header, deflate data, Adler-32), at the given
+// compression level (0: stored, the largest archive of the content).
+std::string Deflate(std::string_view content, int level = -1);
 
 // A grid's rows as "name|size|date" texts.
 std::vector<std::string> RowTexts(const TRealGrid& grid);
