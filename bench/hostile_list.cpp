@@ -28,6 +28,7 @@
 #include "server/service_host.h"
 #include "server/service_message.h"
 #include "service/km_service.h"
+#include "tmax/test_env_file.h"
 #include "tmax/tmax.h"
 #include "update/launcher_data.h"
 #include "update/release_guard.h"
@@ -84,9 +85,7 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("velt-hostile-list-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "Kelm" / "bin");
     ::setenv("VELT_ROOT", root.c_str(), 1);
-    std::ofstream(root / "Kelm" / "bin" / "tmax.env", std::ios::binary)
-        << "[JCORVALE]\r\nTMAX_HOST_ADDR=" << address << "\r\nTMAX_HOST_PORT=" << port
-        << "\r\nTMAX_CONNECT_TIMEOUT=3\r\n";
+    velt::tmax::testing::WriteEnvFile("C:\\Kelm\\bin\\tmax.env", address, port);
 
     int ready[2];
     if (::pipe(ready) != 0) return 1;

@@ -63,8 +63,7 @@ void Install(LauncherData& window, const std::string& archiveName, const platfor
 
 // The message box for a file that inflated past its bounds (CP949), naming the file.
 std::string OversizeMessage(const std::string& archiveName, uint64_t limit) {
-    const std::string fileName =
-        archiveName.size() > 4 ? archiveName.substr(0, archiveName.size() - 4) : archiveName;
+    const std::string fileName = release::FileNameOfArchive(archiveName).value_or(archiveName);
     return fileName + platform::Utf8ToCp949(" 파일의 압축을 풀면 허용된 크기(" + std::to_string(limit) +
                                             " 바이트)를 넘어 설치하지 않았습니다. 기존 파일을 그대로 "
                                             "사용합니다.");
