@@ -21,6 +21,7 @@
 #include "platform/codepage.h"
 #include "platform/winpath.h"
 #include "service/km_service.h"
+#include "service/test_doubles.h"
 #include "tmax/frame.h"
 #include "tmax/test_env_file.h"
 #include "tmax/tmax.h"
@@ -48,12 +49,7 @@ public:
     int depth = 0;
 };
 
-std::vector<std::string> LauncherSession() {
-    using velt::platform::Utf8ToCp949;
-    return {Utf8ToCp949("화면번호=KMVER"), Utf8ToCp949("화면명=KELMVERUP"),
-            Utf8ToCp949("개인번호=000000000"), Utf8ToCp949("CALL구분=0"),
-            Utf8ToCp949("복구대상=0")};
-}
+using velt::service::testing::LauncherSession;
 
 struct Setup {
     velt::fuzz::LoopbackPeer peer{kAddress};

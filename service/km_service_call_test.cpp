@@ -30,17 +30,13 @@ namespace {
 
 using namespace std::string_literals;
 using testing::Cp949;
+using testing::LauncherSession;
 using testing::RecordingBusy;
 using testing::RecordingSink;
 using velt::server::ServiceHost;
 using velt::server::ServiceReply;
 
 constexpr uint16_t kPort = 7777;
-
-std::vector<std::string> LauncherSession() {
-    return {Cp949("화면번호=KMVER"), Cp949("화면명=KELMVERUP"), Cp949("개인번호=000000000"),
-            Cp949("CALL구분=0"), Cp949("복구대상=0")};
-}
 
 std::shared_ptr<const std::string> Bytes(std::string text) {
     return std::make_shared<const std::string>(std::move(text));

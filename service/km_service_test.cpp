@@ -18,13 +18,9 @@ namespace {
 
 using namespace std::string_literals;
 using testing::Cp949;
+using testing::LauncherSession;
 using testing::RecordingBusy;
 using testing::RecordingSink;
-
-std::vector<std::string> LauncherSession() {
-    return {Cp949("화면번호=KMVER"), Cp949("화면명=KELMVERUP"), Cp949("개인번호=000000000"),
-            Cp949("CALL구분=0"), Cp949("복구대상=0")};
-}
 
 class KmServiceTest : public ::testing::Test {
 protected:

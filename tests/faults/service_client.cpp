@@ -6,6 +6,7 @@
 #include "service/km_service.h"
 #include "service/message_binary.h"
 #include "service/message_grid.h"
+#include "service/test_doubles.h"
 #include "tmax/tmax.h"
 
 namespace velt::faults {
@@ -18,12 +19,7 @@ public:
     std::string last;
 };
 
-std::vector<std::string> LauncherSession() {
-    using platform::Utf8ToCp949;
-    return {Utf8ToCp949("화면번호=KMVER"), Utf8ToCp949("화면명=KELMVERUP"),
-            Utf8ToCp949("개인번호=000000000"), Utf8ToCp949("CALL구분=0"),
-            Utf8ToCp949("복구대상=0")};
-}
+using service::testing::LauncherSession;
 
 }  // namespace
 
