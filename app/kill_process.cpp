@@ -1,9 +1,9 @@
 #include "app/kill_process.h"
 
 #include <chrono>
-#include <fstream>
+#include <algorithm>
+#include <optional>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -16,20 +16,6 @@ namespace {
 // SIGKILL takes effect asynchronously; an executable that is still mapped cannot be
 // rewritten in place, so the caller waits for the processes to end.
 constexpr auto kEndWait = std::chrono::seconds(3);
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
-
-// Ended: no longer listed, or a zombie waiting for its parent (its memory, and so its
-// executable, is already released).
-bool HasEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!stat || !std::getline(stat, line)) return true;
-    // "pid (command name) S ...": the name may hold blanks and parentheses.
-    size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) return true;
-    char state = line[close + 2];
-    return state == 'Z' || state == 'X';
-}
 
 }  // namespace
 
@@ -38,18 +24,26 @@ void KillProcessByName(std::string_view imageName) { KillProcessesByNames({&imag
 void KillProcessesByNames(std::span<const std::string_view> imageNames) {
     const pid_t self = ::getpid();
     const std::vector<platform::ProcessEntry> running = platform::ProcessSnapshot();
-    std::vector<pid_t> signalled;
+    std::vector<platform::ProcessHandle> signalled;
     for (std::string_view imageName : imageNames) {
         for (const platform::ProcessEntry& p : running) {
             if (p.pid == self || !platform::SameTextAscii(p.imageName, imageName)) continue;
-            if (platform::TerminateProcess(p.pid)) signalled.push_back(p.pid);
+            // The process seen in the snapshot may have ended and its id gone to another
+            // since: the handle is checked to be still that program, and the signal goes
+            // through the handle, which a newcomer with the same id never gets.
+            std::optional<platform::ProcessHandle> process = platform::ProcessHandle::Open(p.pid);
+            if (!process) continue;
+            const std::optional<std::string> name = process->ImageName();
+            if (!name || !platform::SameTextAscii(*name, imageName)) continue;
+            if (process->Terminate()) signalled.push_back(std::move(*process));
         }
     }
 
     const auto deadline = std::chrono::steady_clock::now() + kEndWait;
-    for (pid_t pid : signalled) {
-        while (!HasEnded(pid) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(kPollInterval);
+    for (const platform::ProcessHandle& process : signalled) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        process.WaitForEnd(std::max(left, std::chrono::milliseconds(0)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <linux/close_range.h>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -169,6 +170,57 @@ bool TerminateProcess(pid_t pid) {
     // 0 and negative numbers would signal whole process groups, or every process.
     if (pid <= 0) return false;
     return ::kill(pid, SIGKILL) == 0;
+}
+
+std::optional<ProcessHandle> ProcessHandle::Open(pid_t pid) {
+    if (pid <= 0) return std::nullopt;
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd < 0) return std::nullopt;
+    return ProcessHandle(pid, static_cast<int>(fd));
+}
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : pid_(other.pid_), fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        pid_ = other.pid_;
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+ProcessHandle::~ProcessHandle() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::string> ProcessHandle::ImageName() const {
+    // /proc/PID may already show a newcomer with the same id; the name read is this
+    // process's only if the process is still alive after it was read.
+    std::optional<std::string> name = velt::platform::ImageName(pid_);
+    if (!name || WaitForEnd(std::chrono::milliseconds(0))) return std::nullopt;
+    return name;
+}
+
+bool ProcessHandle::Terminate() const {
+    return ::syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0) == 0;
+}
+
+bool ProcessHandle::WaitForEnd(std::chrono::milliseconds limit) const {
+    // The descriptor becomes readable when the process has ended.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        pollfd ready{fd_, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const int n = ::poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return false;
+    }
 }
 
 bool StartDetached(std::string_view windowsProgramPath) {

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <csignal>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -143,6 +145,32 @@ TEST_F(ProcessTest, SnapshotShowsThisProcessAndTerminateRefusesTheGone) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_FALSE(TerminateProcess(child));
+}
+
+TEST(ProcessHandle, HoldsItsProcessAndNotTheIdAfterItEnds) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    std::optional<ProcessHandle> process = ProcessHandle::Open(child);
+    ASSERT_TRUE(process);
+    EXPECT_EQ(process->Pid(), child);
+    EXPECT_EQ(process->ImageName(), fs::path(Link(::getpid(), "exe")).filename().string());
+    EXPECT_FALSE(process->WaitForEnd(0ms));
+    EXPECT_TRUE(process->Terminate());
+    EXPECT_TRUE(process->WaitForEnd(5s));  // a zombie has ended
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    // Reaped, its id is free for another process; the handle still names the ended
+    // one: it has no name and cannot be signalled.
+    EXPECT_FALSE(process->ImageName());
+    EXPECT_FALSE(process->Terminate());
+    EXPECT_TRUE(process->WaitForEnd(0ms));
+    EXPECT_FALSE(ProcessHandle::Open(child));
 }
 
 }  // namespace
