@@ -1,59 +1,46 @@
 #include "app/window_form.h"
 
 #include <algorithm>
-#include <charconv>
+#include <atomic>
 #include <cstdlib>
-#include <map>
+#include <exception>
+#include <thread>
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
-#include "app/ini_file.h"
-#include "app/suite_programs.h"
-#include "app/tmax_env.h"
 #include "app/window_file_grid.h"
 #include "app/window_log.h"
-#include "app/window_release_check.h"
 #include "controls/km_panel.h"
+#include "controls/km_progress_bar.h"
 #include "controls/shape_button.h"
 #include "platform/codepage.h"
-#include "platform/winpath.h"
-#include "service/km_progress_bar.h"
-#include "update/download_updates.h"
-#include "update/local_files.h"
-#include "update/select_updates.h"
-#include "update/server_list.h"
 
 namespace velt::app {
-
-TVeltControlF1* VeltControlF1 = nullptr;
 
 namespace {
 
 using velt::platform::Cp949ToUtf8;
-using velt::platform::Utf8ToCp949;
-
-constexpr char kProfileFile[] = "C:\\Kelm\\bin\\kelm_ini.ini";
-constexpr char kInstallFolder[] = "C:\\KELM\\BIN\\AU";
-
-const std::string& Cp949(const char* utf8) {
-    // The program's own texts, converted once.
-    static thread_local std::map<const char*, std::string> converted;
-    auto it = converted.find(utf8);
-    if (it == converted.end()) it = converted.emplace(utf8, Utf8ToCp949(utf8)).first;
-    return it->second;
-}
 
 QString Show(const std::string& cp949) { return QString::fromStdString(Cp949ToUtf8(cp949)); }
 
-void Log(const std::string& utf8) { LogWindowLine("run: " + utf8); }
+void Log(const std::string& utf8) { LogWindowLine("window: " + utf8); }
+
+// The window has its size before the service components put their busy panels on it.
+velt::controls::TKmProgressBar* SizedWindowsBusyPanel(QWidget* window) {
+    window->setFixedSize(665, 375);
+    return new velt::controls::TKmProgressBar(window);
+}
 
 }  // namespace
 
@@ -65,47 +52,21 @@ WindowOptions WindowOptionsFromEnvironment() {
     return options;
 }
 
-int32_t OfficeCodeFromText(std::string_view text) {
-    if (text.empty()) return -1;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (*first == '+' && text.size() > 1 && first[1] != '-') ++first;
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(first, last, value, 10);
-    if (error != std::errc() || end != last) return -1;
-    return value;
-}
-
 TVeltControlF1::TVeltControlF1(WindowOptions options)
-    : QWidget(nullptr), options_(std::move(options)), messages_(options_.unattended, this) {
-    VeltControlF1 = this;
-    if (!options_.stopSuitePrograms) options_.stopSuitePrograms = [] { StopSuitePrograms(); };
-    if (!options_.launchSuitePrograms)
-        options_.launchSuitePrograms = [](const TLocalInfo& info, const std::string& ip,
-                                          int32_t office, const LauncherSettings& settings) {
-            LaunchSuitePrograms(info, ip, office, settings);
-        };
-    if (!options_.getLocalInfo)
-        options_.getLocalInfo = [](std::string& ip, TLocalInfo& info) { GetLocalInfo(ip, info); };
-
-    // The service components come after the visual ones, and each puts its busy panel
-    // on the window, centred on its size; only KmService1 ever calls.
-    setFixedSize(665, 375);
-    busyPanelSpare_ = new velt::service::TKmProgressBar(this);
-    busySpare_ = std::make_unique<velt::service::KmServiceBusy>(*busyPanelSpare_);
-    kmService1Spare_ = std::make_unique<velt::service::TKmService>(client_, messages_, busySpare_.get(),
-                                                                   options_.serviceHooks);
-    busyPanel1_ = new velt::service::TKmProgressBar(this);
-    busy1_ = std::make_unique<velt::service::KmServiceBusy>(*busyPanel1_);
-    kmService1_ = std::make_unique<velt::service::TKmService>(client_, messages_, busy1_.get(),
-                                                              options_.serviceHooks);
-    data_ = std::make_unique<velt::update::LauncherData>(messages_, *kmService1_);
-    data_->Caption = Cp949("(3008.03.19 19:00) 접속 방법을 선택해 주세요");
-    data_->Label1 = "SIZE";
-    data_->ProgressBar1 = {0, 0, 0};
-    data_->Repaint = [this] { RepaintNow(); };
-    messages_.BeforeShow = [this] { ShowData(); };
-
+    : QWidget(nullptr),
+      snapshotPath_(options.snapshotPath),
+      // The service components come after the visual ones, and each puts its busy
+      // panel on the window; only KmService1 ever calls.
+      busyPanelSpare_(SizedWindowsBusyPanel(this)),
+      busyPanel1_(new velt::controls::TKmProgressBar(this)),
+      busySpare_(std::make_unique<velt::controls::KmServiceBusy>(*busyPanelSpare_)),
+      busy1_(std::make_unique<velt::controls::KmServiceBusy>(*busyPanel1_)),
+      controller_(std::make_unique<LauncherController>(*this, busy1_.get(), busySpare_.get(),
+                                                       static_cast<ControllerOptions&&>(std::move(options)))),
+      FOfficeCode(controller_->FOfficeCode),
+      FConnectInf(controller_->FConnectInf),
+      FLocalIP(controller_->FLocalIP),
+      FLocalInfo(controller_->FLocalInfo) {
     CreateComponents();
     // The panels were made before the rest; they stay on top of it.
     busyPanelSpare_->raise();
@@ -116,147 +77,21 @@ TVeltControlF1::TVeltControlF1(WindowOptions options)
 }
 
 TVeltControlF1::~TVeltControlF1() {
-    // The grid views hold on to the grids in data_, which goes before the widget base
-    // would delete its children.
+    // The grid views hold on to the grids in the controller's data, which goes before
+    // the widget base would delete its children.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-    if (VeltControlF1 == this) VeltControlF1 = nullptr;
-}
-
-// ---- the handlers --------------------------------------------------------------------
-
-bool TVeltControlF1::RunHandler(const char* name, const std::function<void()>& body) {
-    try {
-        body();
-        return true;
-    } catch (const std::exception& e) {
-        ReportError(name, e.what());
-    } catch (...) {
-        ReportError(name, "unknown error");
-    }
-    return false;
-}
-
-void TVeltControlF1::ReportError(const char* handler, const std::string& cp949Text) {
-    Log(std::string(handler) + " ended by an error: " + Cp949ToUtf8(cp949Text));
-    exitStatus_ = 1;
-    messages_.ShowMessage(cp949Text);
-    if (messages_.Unattended()) EndWithError();
-}
-
-void TVeltControlF1::EndWithError() {
-    // Nobody is there to press a button: the run is over. Closed from the message
-    // loop, so that the handler (and a show in progress) finishes first.
-    exitStatus_ = 1;
-    QTimer::singleShot(0, this, [this] { close(); });
-}
-
-void TVeltControlF1::FormCreate() {
-    RunHandler("FormCreate", [this] {
-        // Date-time texts are always "yyyy-mm-dd" and "HH:mm:ss" in this program; there
-        // are no process-wide formats to set.
-        data_->SessionParams = {
-            Cp949("화면번호=KMVER"), Cp949("화면명=KELMVERUP"), Cp949("개인번호=000000000"),
-            Cp949("CALL구분=0"),     Cp949("복구대상=0"),
-        };
-        options_.getLocalInfo(FLocalIP, FLocalInfo);
-        settings_ = LoadLauncherSettings();
-        Log("workstation " + Cp949ToUtf8(FLocalInfo.HostName) + " at " +
-            (FLocalIP.empty() ? std::string("no address") : FLocalIP));
-    });
-}
-
-void TVeltControlF1::FormShow() {
-    RunHandler("FormShow", [this] {
-        FConnectInf = ReadIniString(kProfileFile, "user_info", "connect_inf", "");
-        if (FConnectInf == "2")
-            CheckProfileButton(RadioButton2);
-        else if (FConnectInf == "3")
-            CheckProfileButton(RadioButton3);
-        else
-            CheckProfileButton(RadioButton1);
-        FOfficeCode = OfficeCodeFromText(ReadIniString("ux.ini", Cp949("기본정보"), "user_samuso_cd", ""));
-        Log("saved profile \"" + Cp949ToUtf8(FConnectInf) + "\", office code " +
-            std::to_string(FOfficeCode));
-        Connect();
-    });
 }
 
 void TVeltControlF1::PBR_updateClick() {
-    RunHandler("connect", [this] { Connect(); });
+    Data().CheckedProfile = CheckedProfile();
+    controller_->PBR_updateClick();
 }
 
-void TVeltControlF1::Connect() {
-    options_.stopSuitePrograms();
-    if (!RadioButton1->isChecked() && !RadioButton2->isChecked() && !RadioButton3->isChecked()) {
-        messages_.ShowMessage(Cp949("접속방법 선택하세요 !!"));
-        return;
-    }
-    WriteTmaxEnv();
-    WriteIniString(kProfileFile, "user_info", "connect_inf", FConnectInf);
-    Log("connect: profile " + FConnectInf + " (" + settings_.HostOfProfile(FConnectInf) + ")");
-    Pnl_network->hide();
-    Timer1->start();
-}
-
-void TVeltControlF1::WriteTmaxEnv() {
-    std::string profile;
-    if (RadioButton1->isChecked()) profile = "1";
-    if (RadioButton2->isChecked()) profile = "2";
-    if (RadioButton3->isChecked()) profile = "3";
-    velt::app::WriteTmaxEnv(profile, settings_);
-    FConnectInf = profile;
-}
-
-void TVeltControlF1::Timer1Timer() {
-    Timer1->stop();
-    data_->Caption = Cp949("최신 프로그램 확인중 입니다 ...");
-    RepaintNow();
-    Log("checking for updates");
-
-    int loaded = -1;
-    try {
-        loaded = client_.tmaxreadenv(kTmaxEnvLoadPath, kTmaxEnvSection);
-    } catch (const std::exception& e) {
-        Log(std::string("tmaxreadenv: ") + e.what());
-    }
-    if (loaded < 0) {
-        Log("the middleware environment cannot be loaded; closing");
-        exitStatus_ = 1;
-        close();
-        return;
-    }
-
-    const std::size_t shownBefore = messages_.Shown().size();
-    RunHandler("run sequence", [this, shownBefore] {
-        SetLabelText(Lbl_network, FConnectInf);
-        velt::platform::SetCurrentDirectory(kInstallFolder);
-        data_->edt_HomeDir = velt::platform::CurrentDirectory();
-        ShowData();
-
-        velt::update::ListLocalFiles(*data_);
-        velt::update::LoadServerFileList(*data_);
-        ApplyReleaseCheck(*data_, settings_);
-        velt::update::SelectUpdates(*data_);
-        velt::update::DownloadUpdates(*data_);
-        RepaintNow();
-
-        velt::platform::SetCurrentDirectory(kInstallFolder);
-        data_->edt_HomeDir = velt::platform::CurrentDirectory();
-        ShowData();
-        options_.stopSuitePrograms();
-        options_.launchSuitePrograms(FLocalInfo, FLocalIP, FOfficeCode, settings_);
-        // A problem reported on the way (a file list or a download that failed) did not
-        // end the run, but the suite may not be up to date: the exit status says so.
-        if (const std::size_t problems = messages_.Shown().size() - shownBefore; problems > 0) {
-            exitStatus_ = 3;
-            Log("done with " + std::to_string(problems) + " problem(s) reported; closing");
-        } else {
-            Log("done; closing");
-        }
-        close();
-    });
-    // An error leaves the window as the run left it, up to date.
-    ShowData();
+std::string TVeltControlF1::CheckedProfile() const {
+    if (RadioButton1->isChecked()) return "1";
+    if (RadioButton2->isChecked()) return "2";
+    if (RadioButton3->isChecked()) return "3";
+    return {};
 }
 
 void TVeltControlF1::CheckProfileButton(QRadioButton* button) {
@@ -268,6 +103,51 @@ void TVeltControlF1::CheckProfileButton(QRadioButton* button) {
         radio->setAutoExclusive(true);
     }
     if (button) button->setChecked(true);
+    Data().CheckedProfile = CheckedProfile();
+}
+
+// ---- what the controller asks of the view --------------------------------------------
+
+void TVeltControlF1::ShowMessage(const std::string& cp949Text) {
+    QString text = Show(cp949Text);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar('\r'), QChar('\n'));
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TVeltControlF1::SetTimer(bool armed) {
+    if (armed)
+        Timer1->start();
+    else
+        Timer1->stop();
+}
+
+void TVeltControlF1::WaitFor(const std::function<void()>& call) {
+    // The call runs on a thread of its own while this thread goes on with the event
+    // loop; the loop ends when the call has. QApplication::quit ends every loop on
+    // this thread, so the loop is entered again until the call is really done.
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try {
+            call();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    while (!done) loop.exec();
+    worker.join();
+    if (error) std::rethrow_exception(error);
+}
+
+void TVeltControlF1::CloseNow() { close(); }
+
+void TVeltControlF1::CloseLater() {
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 // ---- showing the data ----------------------------------------------------------------
@@ -281,10 +161,19 @@ void TVeltControlF1::SetLabelText(QLabel* label, const std::string& cp949) {
 }
 
 void TVeltControlF1::ShowData() {
-    const velt::update::LauncherData& d = *data_;
+    const LauncherWindowData& d = Data();
     setWindowTitle(Show(d.Caption));
     SetLabelText(Label1, d.Label1);
+    SetLabelText(Lbl_network, d.Lbl_network);
     edt_HomeDir->setText(Show(d.edt_HomeDir));
+    if (CheckedProfile() != d.CheckedProfile) {
+        QRadioButton* button = d.CheckedProfile == "1"   ? RadioButton1
+                               : d.CheckedProfile == "2" ? RadioButton2
+                               : d.CheckedProfile == "3" ? RadioButton3
+                                                         : nullptr;
+        CheckProfileButton(button);
+    }
+    Pnl_network->setVisible(d.Pnl_network_Visible);
 
     // The bar holds int; large figures are scaled down alike. An empty range shows an
     // empty bar rather than a running one.
@@ -323,16 +212,22 @@ void TVeltControlF1::showEvent(QShowEvent* event) {
 }
 
 void TVeltControlF1::closeEvent(QCloseEvent* event) {
+    // During the sequence the window stays until the step under way is done; the
+    // controller then closes it.
+    if (!controller_->CloseRequested()) {
+        event->ignore();
+        return;
+    }
     // A run still waiting to start must not start in a closed window.
     Timer1->stop();
-    if (!closing_ && !options_.snapshotPath.empty()) {
+    if (!closing_ && !snapshotPath_.empty()) {
         closing_ = true;
         ShowData();
         const QPixmap picture = grab();
-        if (picture.save(QString::fromStdString(options_.snapshotPath), "PNG"))
-            Log("snapshot saved to " + options_.snapshotPath);
+        if (picture.save(QString::fromStdString(snapshotPath_), "PNG"))
+            Log("snapshot saved to " + snapshotPath_);
         else
-            Log("snapshot could not be saved to " + options_.snapshotPath);
+            Log("snapshot could not be saved to " + snapshotPath_);
     }
     QWidget::closeEvent(event);
 }

@@ -83,15 +83,15 @@ void TVeltControlF1::CreateComponents() {
     setAutoFillBackground(true);
     setWindowIcon(WindowIcon());
 
-    rgd_Compare = new FileGridView(data_->rgd_Compare, this);
+    rgd_Compare = new FileGridView(Data().rgd_Compare, this);
     rgd_Compare->setObjectName("rgd_Compare");
     rgd_Compare->setGeometry(332, 71, 333, 304);
 
     Panel3 = MakeWhitePanel(this, "Panel3", QRect(0, 71, 334, 304));
-    rgd_Local = new FileGridView(data_->rgd_Local, Panel3);
+    rgd_Local = new FileGridView(Data().rgd_Local, Panel3);
     rgd_Local->setObjectName("rgd_Local");
     rgd_Local->setGeometry(0, 0, 334, 153);
-    rgd_Server_List = new FileGridView(data_->rgd_Server_List, Panel3);
+    rgd_Server_List = new FileGridView(Data().rgd_Server_List, Panel3);
     rgd_Server_List->setObjectName("rgd_Server_List");
     rgd_Server_List->setGeometry(0, 152, 334, 152);
 
@@ -150,6 +150,9 @@ void TVeltControlF1::CreateComponents() {
     RadioButton3 = MakeRadio(GroupBox2, "RadioButton3", QRect(150, 24, 62, 17), "내부망");
     RadioButton1 = MakeRadio(GroupBox2, "RadioButton1", QRect(20, 44, 73, 17), "개발서버");
     RadioButton1->setChecked(true);
+    // The person's choice is the controller's data as soon as it is made.
+    for (QRadioButton* radio : {RadioButton1, RadioButton2, RadioButton3})
+        connect(radio, &QRadioButton::toggled, this, [this] { Data().CheckedProfile = CheckedProfile(); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");

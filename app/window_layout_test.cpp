@@ -15,7 +15,7 @@
 #include "app/window_test_support.h"
 #include "controls/km_panel.h"
 #include "controls/shape_button.h"
-#include "service/km_progress_bar.h"
+#include "controls/km_progress_bar.h"
 
 namespace velt::app {
 namespace {
@@ -120,7 +120,7 @@ TEST_F(WindowLayout, LooksOfTheControls) {
     EXPECT_TRUE(b.Enabled());
 
     // The busy panels sit centred on the window, hidden, above everything else.
-    velt::service::TKmProgressBar& busy = w.BusyPanel();
+    velt::controls::TKmProgressBar& busy = w.BusyPanel();
     EXPECT_EQ(busy.geometry(), QRect(232, 155, 200, 64));
     EXPECT_FALSE(busy.isVisibleTo(&w));
     EXPECT_EQ(w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).last(), &busy);

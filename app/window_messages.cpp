@@ -1,24 +1,16 @@
 #include "app/window_messages.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
+#include "app/launcher_view.h"
 #include "app/window_log.h"
-#include "platform/codepage.h"
 
 namespace velt::app {
 
 void WindowMessages::ShowMessage(const std::string& cp949Text) {
     shown_.push_back(cp949Text);
-    LogWindowLine(MessageLogLine(cp949Text));
+    log_(MessageLogLine(cp949Text));
     if (unattended_) return;
-    if (BeforeShow) BeforeShow();
-    QString text = QString::fromStdString(velt::platform::Cp949ToUtf8(cp949Text));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QChar('\r'), QChar('\n'));
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
-                    owner_);
-    box.exec();
+    view_.ShowData();
+    view_.ShowMessage(cp949Text);
 }
 
 }  // namespace velt::app

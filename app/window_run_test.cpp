@@ -14,23 +14,22 @@
 #include <QtTest/QTest>
 
 #include "app/ini_file.h"
+#include "app/launcher_test_server.h"
 #include "app/window_file_grid.h"
 #include "app/window_log.h"
 #include "app/window_test_support.h"
 #include "controls/km_panel.h"
+#include "controls/km_progress_bar.h"
 #include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "platform/winpath.h"
-#include "server/release_folder.h"
-#include "server/service_host.h"
-#include "server/service_message.h"
-#include "service/km_progress_bar.h"
 #include "tmax/test_env_file.h"
 
 namespace velt::app {
 namespace {
 
 using testing::Cp;
+using testing::UpdateServer;
 using testing::WindowTest;
 
 constexpr char kEnvFile[] = "Kelm/bin/au/tmax.env";
@@ -177,47 +176,13 @@ protected:
         if (event->type() == QEvent::WindowTitleChange) {
             const std::string title = static_cast<QWidget*>(watched)->windowTitle().toStdString();
             if (captions.empty() || captions.back() != title) captions.push_back(title);
-        } else if (event->type() == QEvent::Show && qobject_cast<velt::service::TKmProgressBar*>(watched)) {
+        } else if (event->type() == QEvent::Show && qobject_cast<velt::controls::TKmProgressBar*>(watched)) {
             busy.push_back("show");
-        } else if (event->type() == QEvent::Hide && qobject_cast<velt::service::TKmProgressBar*>(watched)) {
+        } else if (event->type() == QEvent::Hide && qobject_cast<velt::controls::TKmProgressBar*>(watched)) {
             busy.push_back("hide");
         }
         return false;
     }
-};
-
-class UpdateServer {
-public:
-    // Serves a release folder.
-    UpdateServer(const std::string& address, const std::filesystem::path& release)
-        : host_(Options(address)) {
-        velt::server::RegisterUpdateServices(host_, release);
-        host_.Start();
-    }
-    // Answers the file list with these rows (the closing row added), nothing else.
-    UpdateServer(const std::string& address, std::vector<std::vector<std::string>> rows)
-        : host_(Options(address)) {
-        rows.push_back({"", "", "", "", ""});
-        const std::string payload = velt::server::EncodeGrid(rows);
-        host_.Register(velt::server::kFileListService, [payload](const std::string& request) {
-            velt::server::ServiceReply reply;
-            reply.data = std::make_shared<const std::string>(
-                velt::server::BuildReply(request, true, {payload}));
-            return reply;
-        });
-        host_.Start();
-    }
-    ~UpdateServer() { host_.Stop(); }
-
-private:
-    static velt::server::ServiceHost::Options Options(const std::string& address) {
-        velt::server::ServiceHost::Options options;
-        options.address = address;
-        options.port = 7777;  // the environment file always names this port
-        options.threads = 1;
-        return options;
-    }
-    velt::server::ServiceHost host_;
 };
 
 void SetDate(const std::filesystem::path& file, const velt::platform::DateTime& when) {

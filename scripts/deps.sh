@@ -2,7 +2,7 @@
 # needs, quietly and only those that are missing.
 velt_packages=(g++ cmake ninja-build pkg-config qt6-base-dev libasio-dev zlib1g-dev
                libssl-dev libgtest-dev libgmock-dev fonts-nanum-coding openssl
-               dpkg-dev desktop-file-utils
+               dpkg-dev desktop-file-utils xvfb openbox x11-utils
                clang-14 libclang-rt-14-dev)
 
 velt_install_deps() {

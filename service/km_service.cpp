@@ -158,6 +158,7 @@ TKmService::TKmService(velt::tmax::Client& client, MessageSink& messages,
     if (!hooks_.clock) hooks_.clock = [] { return velt::platform::Now(); };
     if (!hooks_.workstationAddress) hooks_.workstationAddress = [] { return LookUpWorkstationAddress(); };
     if (!hooks_.pause) hooks_.pause = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+    if (!hooks_.blockingCall) hooks_.blockingCall = [](const std::function<void()>& part) { part(); };
     for (int i = 0; i < kHeaderFieldCount; ++i) header_[i] = FitHeaderField(i, {});
     request_.assign(kRequestFixedSize, '\0');
 }
@@ -238,14 +239,18 @@ long TKmService::OpenConnection(CallBuffers& buffers) {
         messages_.ShowMessage(AllocBoxText());
         return 0;
     }
-    if (client_.tpstart(start.Get()) < 0) {
-        hooks_.pause(kRetryPause);
+    bool started = true;
+    hooks_.blockingCall([&] {
         if (client_.tpstart(start.Get()) < 0) {
-            const int errorNumber = client_.gettperrno();
-            const std::string text = ErrorTextOf(errorNumber);
-            messages_.ShowMessage(StartBoxText(errorNumber, UpToFirstNul(text)));
-            return 0;
+            hooks_.pause(kRetryPause);
+            started = client_.tpstart(start.Get()) >= 0;
         }
+    });
+    if (!started) {
+        const int errorNumber = client_.gettperrno();
+        const std::string text = ErrorTextOf(errorNumber);
+        messages_.ShowMessage(StartBoxText(errorNumber, UpToFirstNul(text)));
+        return 0;
     }
     start.Free();
 
@@ -280,8 +285,10 @@ long TKmService::CallService() {
         // The reply data is read straight into the stored reply, split at the end of
         // its header, rather than into the reply buffer and copied out of it: a reply
         // can be an archive of many megabytes, held once this way.
-        r = client_.tpcall(ServiceName.c_str(), buffers.request.Get(), n, kReplyHeaderSize, head, body, 0);
-        lastError_ = client_.gettperrno();
+        hooks_.blockingCall([&] {
+            r = client_.tpcall(ServiceName.c_str(), buffers.request.Get(), n, kReplyHeaderSize, head, body, 0);
+            lastError_ = client_.gettperrno();
+        });
     }
     buffers.request.Free();
     buffers.reply.Free();

@@ -39,6 +39,11 @@ struct KmServiceHooks {
     std::function<velt::platform::DateTime()> clock;       // default: platform::Now
     std::function<std::string()> workstationAddress;       // default: LookUpWorkstationAddress
     std::function<void(std::chrono::milliseconds)> pause;  // default: sleep on this thread
+    // Runs a blocking part of the call (connecting, the pause and second try, the
+    // exchange) and returns when it has; default: on this thread. A window hands it
+    // to a worker and keeps its event loop turning meanwhile. The part touches only
+    // the middleware client; message boxes and the busy indicator stay outside it.
+    std::function<void(const std::function<void()>&)> blockingCall;
 };
 
 class TKmService {

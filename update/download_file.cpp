@@ -56,13 +56,14 @@ bool DownloadFile(LauncherData& window, const std::string& archiveName, const st
 
         // The payload is moved, not copied, into the decoder, which the file is
         // written from: the archive is in memory once.
-        service::TKmMessageBinary binary;
+        service::TKmMessageBinary& binary = window.KmMessageBinary1;
         binary.Decode(service.Fields.empty() ? std::string() : std::move(service.Fields[0]));
         const std::optional<uint64_t> promised =
             window.BoundsOf ? window.BoundsOf(archiveName).archiveSize : std::nullopt;
         if (promised && static_cast<uint64_t>(binary.Size) != *promised) {
             LogLine("download of " + ForLog(archiveName) + " refused: " + std::to_string(binary.Size) +
                     " bytes, the file list promised " + std::to_string(*promised));
+            binary.Clear();
             return false;
         }
         const std::string path = folder + "\\" + archiveName;
@@ -71,6 +72,7 @@ bool DownloadFile(LauncherData& window, const std::string& archiveName, const st
         // Not flushed to disk: the archive lives only until it is installed, and a
         // crash before that means a fresh download on the next run.
         file.Commit(false);
+        binary.Clear();  // the archive is on disk: don't hold it in memory as well
         LogLine("downloaded " + ForLog(archiveName) + ": " + std::to_string(binary.Size) +
                 " bytes in " + std::to_string(ElapsedMs(start)) + " ms (the call " +
                 std::to_string(callMs) + " ms)");

@@ -141,6 +141,11 @@ void DownloadUpdates(LauncherData& window) {
     Repaint(window);
 
     for (int i = 0; i < rows; ++i) {
+        if (window.StopRequested && window.StopRequested()) {
+            LogLine("download: stopped before file " + std::to_string(i + 1) + " of " +
+                    std::to_string(rows) + ", as the window is being closed");
+            return;
+        }
         compare.SetFocus();
         compare.SetRow(i);
         Repaint(window);

@@ -16,6 +16,8 @@
 
 #include <optional>
 
+#include "service/message_binary.h"
+#include "service/message_grid.h"
 #include "service/ui_hooks.h"
 #include "update/inflate_file.h"
 #include "update/real_grid.h"
@@ -70,6 +72,10 @@ struct LauncherData {
     std::function<void()> Repaint;   // paint the window now; may be empty
 
     service::TKmService& KmService1;
+    // The decoders of the two replies: the file list's grid payload and a download's
+    // binary payload (emptied again once the archive is written).
+    service::TKmMessageGrid KmMessageGrid1;
+    service::TKmMessageBinary KmMessageBinary1;
     // The session parameter list: "name=value" texts handed to SetSession on every call.
     std::vector<std::string> SessionParams;
 
@@ -93,6 +99,10 @@ struct LauncherData {
     // archive that does not inflate; without it a message box names the file and the
     // limit. Either way the old file stays and the download goes on with the next row.
     std::function<ArchiveBounds(const std::string& archiveName)> BoundsOf;
+
+    // Optional: true once the window is being closed. The download then fetches no
+    // further file (the one under way is finished and installed first).
+    std::function<bool()> StopRequested;
 };
 
 }  // namespace velt::update

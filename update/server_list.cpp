@@ -59,7 +59,7 @@ void LoadServerFileList(LauncherData& window) {
 
 void ListServerArchives(LauncherData& window, const service::GridLimits* limits) {
     if (window.ServerList.fields.empty()) return;
-    service::TKmMessageGrid grid;
+    service::TKmMessageGrid& grid = window.KmMessageGrid1;
     const std::string& payload = window.ServerList.fields[0];
     if (limits != nullptr) {
         try {

@@ -3,7 +3,8 @@
 // where a test wants it.
 //
 //   velt-fault-proxy --listen ADDR:PORT --to ADDR:PORT --on SERVICE [--match TEXT]
-//                    [--nth N] --after-bytes K --then kill:PID | reset | stall | close
+//                    [--nth N] --after-bytes K --then kill:PID | reset | stall | close |
+//                                                     trickle:BYTES_PER_SECOND
 //   velt-fault-proxy --listen ADDR:PORT --silent
 //
 // Every call is passed through to the server, except the Nth call (default 1) of the
@@ -13,7 +14,9 @@
 //             had sent is passed on, then the connection ends as the server's did;
 //   reset     the launcher's connection is reset;
 //   stall     nothing more is sent and the connection stays open;
-//   close     the launcher's connection is closed.
+//   close     the launcher's connection is closed;
+//   trickle:R the rest of the reply is passed on whole, but slowly: R bytes a second,
+//             a twentieth of that every 50 ms (a slow line, not a broken one).
 // --silent accepts every connection and never answers. One line per fault goes to
 // standard output. Runs until killed.
 #include <arpa/inet.h>
@@ -23,6 +26,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -47,6 +51,7 @@ struct Options {
     long afterBytes = 0;
     std::string then;
     pid_t killPid = 0;
+    long trickleRate = 0;
     bool silent = false;
 };
 
@@ -161,6 +166,10 @@ void Serve(int client) {
                 ::close(server);
                 return;
             }
+            if (options.then == "trickle") {
+                Say("fault: " + where + "the rest at " + std::to_string(options.trickleRate) + " bytes a second");
+                continue;
+            }
             // kill: the server is stopped in the middle of sending, its connection
             // ends as the kernel ends it, and whatever it had sent still goes on.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -179,7 +188,18 @@ void Serve(int client) {
             ::close(server);
             return;
         }
-        if (!SendAll(client, buffer, static_cast<std::size_t>(got))) break;
+        if (fired && options.then == "trickle") {
+            // Each piece of at most a twentieth of the rate, a twentieth of a second apart.
+            const std::size_t piece = static_cast<std::size_t>(std::max<long>(options.trickleRate / 20, 1));
+            bool sent = true;
+            for (std::size_t at = 0; sent && at < static_cast<std::size_t>(got); at += piece) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                sent = SendAll(client, buffer + at, std::min(piece, static_cast<std::size_t>(got) - at));
+            }
+            if (!sent) break;
+        } else if (!SendAll(client, buffer, static_cast<std::size_t>(got))) {
+            break;
+        }
         passed += got;
     }
     ::close(client);
@@ -209,6 +229,10 @@ bool ParseOptions(int argc, char** argv) {
             options.afterBytes = std::stol(value);
         } else if (name == "--then") {
             options.then = value;
+            if (value.rfind("trickle:", 0) == 0) {
+                options.trickleRate = std::stol(value.substr(8));
+                options.then = "trickle";
+            }
             if (value.rfind("kill:", 0) == 0) {
                 options.killPid = static_cast<pid_t>(std::stol(value.substr(5)));
                 options.then = "kill";
@@ -221,7 +245,8 @@ bool ParseOptions(int argc, char** argv) {
     if (options.silent) return true;
     return !options.toAddress.empty() && !options.service.empty() &&
            (options.then == "reset" || options.then == "stall" || options.then == "close" ||
-            (options.then == "kill" && options.killPid > 0));
+            (options.then == "kill" && options.killPid > 0) ||
+            (options.then == "trickle" && options.trickleRate > 0));
 }
 
 }  // namespace
@@ -230,7 +255,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv)) {
         std::fprintf(stderr,
                      "usage: velt-fault-proxy --listen ADDR:PORT --to ADDR:PORT --on SERVICE [--match TEXT]\n"
-                     "                        [--nth N] --after-bytes K --then kill:PID|reset|stall|close\n"
+                     "                        [--nth N] --after-bytes K --then kill:PID|reset|stall|close|trickle:RATE\n"
                      "       velt-fault-proxy --listen ADDR:PORT --silent\n");
         return 2;
     }

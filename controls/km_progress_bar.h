@@ -1,6 +1,8 @@
-// TKmProgressBar: the busy indicator shown around a service call. A borderless
-// 200 × 64 panel centred on the window, showing a banner picture with either a running
-// searching animation (ptAni) or a step bar (ptStep). It starts hidden.
+// TKmProgressBar: the busy indicator shown around a service call (the Qt panel; the
+// service layer knows it only as a service::BusyIndicator). A borderless 200 × 64
+// panel centred on the window's outer (frame) size, showing a banner picture with
+// either a running searching animation (ptAni) or a step bar (ptStep). It starts
+// hidden.
 //
 // Its parent is the window that its owner belongs to: the owner itself when it is a
 // widget, else the owner's own parent widget. Without such a window it has no children
@@ -21,14 +23,13 @@ class QLabel;
 class QProgressBar;
 
 namespace velt::controls {
-class TAnimate;
-}
 
-namespace velt::service {
+class TAnimate;
+using velt::service::BusyIndicator;
 
 enum class TProgressType { ptAni, ptStep };
 
-class TKmProgressBar : public velt::controls::TPanel, public BusyIndicator {
+class TKmProgressBar : public TPanel, public BusyIndicator {
     Q_OBJECT
 public:
     explicit TKmProgressBar(QObject* owner);
@@ -48,12 +49,14 @@ public:
 
     // The children; all null when no window was found.
     QLabel* Image() const { return image_; }
-    velt::controls::TAnimate* Animate() const { return animate_; }
+    TAnimate* Animate() const { return animate_; }
     QProgressBar* ProgressBar() const { return progressBar_; }
 
 private:
+    void PlaceOnForm();
+
     QLabel* image_ = nullptr;
-    velt::controls::TAnimate* animate_ = nullptr;
+    TAnimate* animate_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     TProgressType progressType_ = TProgressType::ptAni;
     int max_ = 0;
@@ -78,4 +81,4 @@ private:
 // y 32 to 48 for the animation or the bar.
 QPixmap ProgressBarPicture();
 
-}  // namespace velt::service
+}  // namespace velt::controls

@@ -1,16 +1,17 @@
-#include "service/km_progress_bar.h"
+#include "controls/km_progress_bar.h"
 
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QProgressBar>
+#include <QWindow>
 
 #include "controls/animate.h"
 #include "controls/fonts.h"
 #include "platform/winpath.h"
 
-namespace velt::service {
+namespace velt::controls {
 
 namespace {
 
@@ -40,7 +41,7 @@ QPixmap ProgressBarPicture() {
     banner.setColorAt(1, QColor(24, 60, 140));
     p.fillRect(1, 1, 198, 26, banner);
     p.setPen(Qt::white);
-    p.setFont(velt::controls::GulimCheFont(12, true));
+    p.setFont(GulimCheFont(12, true));
     p.drawText(QRect(1, 1, 198, 26), Qt::AlignCenter, QStringLiteral("잠시만 기다려 주십시오 ..."));
     // The slot: a rounded frame around an empty white field.
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -63,15 +64,14 @@ TKmProgressBar::TKmProgressBar(QObject* owner) : TPanel(FindForm(owner)) {
         connect(owner, &QObject::destroyed, this, [this] { delete this; });
     if (!form) return;
 
-    const QSize outer = form->frameGeometry().size();
-    setGeometry((outer.width() - 200) / 2, (outer.height() - 64) / 2, 200, 64);
-    SetBevelOuter(velt::controls::TBevelCut::bvNone);
+    PlaceOnForm();
+    SetBevelOuter(TBevelCut::bvNone);
 
     image_ = new QLabel(this);
     image_->setGeometry(0, 0, 200, 64);
     image_->setPixmap(ProgressBarPicture());
 
-    animate_ = new velt::controls::TAnimate(this);
+    animate_ = new TAnimate(this);
     animate_->setVisible(false);
     animate_->move(15, 36);
     try {
@@ -80,7 +80,7 @@ TKmProgressBar::TKmProgressBar(QObject* owner) : TPanel(FindForm(owner)) {
     } catch (const std::exception&) {
         // Missing, unreadable or not playable: the built-in clip, without a word.
         animate_->SetFileName(QString());
-        animate_->SetCommonAVI(velt::controls::TCommonAVI::aviFindComputer);
+        animate_->SetCommonAVI(TCommonAVI::aviFindComputer);
         animate_->SetAutoSize(false);
         animate_->setGeometry(13, 32, 174, 16);
     }
@@ -110,8 +110,22 @@ void TKmProgressBar::SetMax(int max) {
     ShowBusy();
 }
 
+void TKmProgressBar::PlaceOnForm() {
+    // Centred on the window's outer size, title bar and borders included. A window
+    // not yet shown has no frame: the place is taken again each time the panel
+    // shows, when the window manager has framed the window.
+    // The window system's frame, once the window has one: QWidget::frameGeometry can
+    // lag behind the frame the window manager has just put round the window.
+    QWidget* form = parentWidget();
+    const QWindow* handle = form->windowHandle();
+    const QSize outer =
+        handle && form->isVisible() ? handle->frameGeometry().size() : form->frameGeometry().size();
+    setGeometry((outer.width() - 200) / 2, (outer.height() - 64) / 2, 200, 64);
+}
+
 void TKmProgressBar::ShowBusy() {
     if (!parentWidget() || !image_) return;
+    PlaceOnForm();
     setVisible(true);
     raise();
     image_->repaint();
@@ -136,4 +150,4 @@ void TKmProgressBar::HideBusy() {
     setVisible(false);
 }
 
-}  // namespace velt::service
+}  // namespace velt::controls

@@ -1,4 +1,4 @@
-#include "service/km_progress_bar.h"
+#include "controls/km_progress_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,9 @@
 #include "controls/avi_test_clip.h"
 #include "platform/drive_root_fixture.h"
 
-namespace velt::service {
+namespace velt::controls {
 namespace {
 
-using velt::controls::TAnimate;
-using velt::controls::TCommonAVI;
 
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {
@@ -61,11 +59,11 @@ TEST_F(KmProgressBarTest, CentredHiddenPanelWithTheBuiltInClipWhenNoFile) {
 }
 
 TEST_F(KmProgressBarTest, PlayableClipFileSitsAtItsOwnSize) {
-    velt::controls::testing::TestAviSpec spec;
+    testing::TestAviSpec spec;
     spec.width = 40;
     spec.height = 10;
     spec.frames = {QByteArray(40 * 10, '\1'), QByteArray(40 * 10, '\2')};
-    WriteClip(velt::controls::testing::MakeTestAvi(spec));
+    WriteClip(testing::MakeTestAvi(spec));
     window.resize(400, 300);
     TKmProgressBar panel(&window);
     EXPECT_EQ(panel.geometry(), QRect(100, 118, 200, 64));
@@ -167,4 +165,4 @@ TEST_F(KmProgressBarTest, OwnerThatIsNoWidgetFindsTheWindowOfItsParent) {
 }
 
 }  // namespace
-}  // namespace velt::service
+}  // namespace velt::controls
