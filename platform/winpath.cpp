@@ -167,6 +167,14 @@ fs::path DriveRoot() {
     return ec ? root : absolute.lexically_normal();
 }
 
+void FixDriveRootOnce() {
+    const char* velt = std::getenv("VELT_ROOT");
+    if (!velt || !*velt || fs::path(velt).is_absolute()) return;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(velt, ec);
+    if (!ec) ::setenv("VELT_ROOT", absolute.lexically_normal().c_str(), 1);
+}
+
 std::string UpperAscii(std::string_view text) {
     std::string upper(text);
     for (size_t i = 0; i < upper.size(); ++i) {

@@ -23,6 +23,13 @@ public:
 // $XDG_DATA_HOME/velt/C, else ~/.local/share/velt/C). Created when missing.
 std::filesystem::path DriveRoot();
 
+// A relative $VELT_ROOT is resolved once, against the current directory at start:
+// the environment then holds the absolute folder, so that the drive stays where it
+// was when the program changes its current directory (and programs it starts
+// inherit the same drive). Call before any thread starts; an absolute or unset
+// $VELT_ROOT is left as it is.
+void FixDriveRootOnce();
+
 // ASCII letters upper-cased, every other byte kept (CP949 lead and trail bytes too).
 std::string UpperAscii(std::string_view text);
 bool SameTextAscii(std::string_view a, std::string_view b);

@@ -133,6 +133,22 @@ TEST_F(WinPathTest, DriveRootIsCreatedWhenMissing) {
     EXPECT_TRUE(fs::is_directory(fresh));
 }
 
+TEST_F(WinPathTest, RelativeDriveRootStaysWhereItWasAtStart) {
+    const fs::path before = fs::current_path();
+    fs::create_directories(root_ / "start" / "drive");
+    fs::create_directories(root_ / "elsewhere");
+    fs::current_path(root_ / "start");
+    ::setenv("VELT_ROOT", "drive", 1);
+    FixDriveRootOnce();
+    EXPECT_EQ(std::string(std::getenv("VELT_ROOT")), (fs::canonical(root_) / "start" / "drive").string());
+    fs::current_path(root_ / "elsewhere");
+    EXPECT_EQ(DriveRoot(), fs::canonical(root_) / "start" / "drive");
+    EXPECT_FALSE(fs::exists(root_ / "elsewhere" / "drive"));  // no stray folder
+    FixDriveRootOnce();  // absolute now: left alone
+    EXPECT_EQ(DriveRoot(), fs::canonical(root_) / "start" / "drive");
+    fs::current_path(before);
+}
+
 TEST(UpperAsciiTest, UpperCasesAsciiLettersOnlyAndKeepsCp949Pairs) {
     EXPECT_EQ(UpperAscii("VeltAuct.exe"), "VELTAUCT.EXE");
     // 똠 is 8C 63: its trail byte is the code of 'c' and must stay as it is.

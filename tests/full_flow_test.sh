@@ -296,6 +296,28 @@ PY
     expect "programs started" flow_wait_runs "$FLOW_INSTALL" 6
 }
 
+# VELT_ROOT given relative to the folder the launcher starts in: the drive stays there
+# when the launcher changes into the install folder, and the programs it starts find
+# the same drive.
+case_relative_drive_root() {
+    flow_layout_drive --office 5512 --old "VeltAuct.exe"
+    make_release
+    flow_start_server
+    FLOW_STATUS=0
+    FLOW_RUNS=$((FLOW_RUNS + 1))
+    FLOW_LOG=$FLOW_WORK/launcher-$FLOW_RUNS.log
+    (cd "$FLOW_WORK" && env VELT_ROOT=C VELT_UNATTENDED=1 QT_QPA_PLATFORM=offscreen \
+        timeout -k 5 30 "$FLOW_BIN/VeltControl" >"$FLOW_LOG" 2>&1 </dev/null) || FLOW_STATUS=$?
+    expect "exit status 0" equal "$FLOW_STATUS" 0
+    local name
+    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
+        expect "$name installed with the server's content and date" installed_from_release "$name"
+    done
+    expect "no stray drive in the install folder" test ! -e "$FLOW_INSTALL/C"
+    expect "no archive or temporary file left" no_stray_files
+    expect "six programs started" flow_wait_runs "$FLOW_INSTALL" 6
+}
+
 declare -F "case_$case_name" >/dev/null || { echo "no such case: $case_name" >&2; exit 2; }
 # The launch rules go by this machine's address; without one no case can admit it.
 flow_workstation_address >/dev/null || skip "this host name resolves to no IPv4 address"

@@ -385,6 +385,53 @@ case_launcher_killed() {
     done
 }
 
+# A second launcher started while the first is in the middle of a slow download finds
+# the first one running (its lock on the drive), says so and ends at once, touching no
+# file; the first one goes on and installs every file.
+case_second_launcher_mid_download() {
+    make_workstation
+    make_release
+    local r tries first second_status drive_before drive_after
+    for r in $(seq "$repeat"); do
+        restore_workstation
+        start_server_on 7778
+        # VeltAuct.exe's archive (BIG_MB) at 2 MiB a second: a few seconds.
+        start_proxy --to "$FLOW_ADDR:7778" --on OMAN0307R5 --match VeltAuct.exe.zip \
+            --after-bytes 0 --then trickle:2097152
+        FLOW_RUNS=$((FLOW_RUNS + 1))
+        FLOW_LOG=$FLOW_WORK/launcher-$FLOW_RUNS.log
+        env VELT_ROOT="$FLOW_ROOT" VELT_UNATTENDED=1 QT_QPA_PLATFORM=offscreen \
+            timeout -k 5 60 "$FLOW_BIN/VeltControl" >"$FLOW_LOG" 2>&1 </dev/null &
+        first=$!
+        local lines_before
+        lines_before=$(wc -l <"$FLOW_WORK/proxy.log")
+        for tries in $(seq 400); do
+            tail -n +"$((lines_before + 1))" "$FLOW_WORK/proxy.log" | grep -q "the rest at" && break
+            sleep 0.05
+        done
+        drive_before=$(find "$FLOW_ROOT" -printf '%p %s %T@ %C@\n' | sort)
+        second_status=0
+        env VELT_ROOT="$FLOW_ROOT" VELT_UNATTENDED=1 QT_QPA_PLATFORM=offscreen \
+            timeout -k 5 30 "$FLOW_BIN/VeltControl" >"$FLOW_WORK/second-$r.log" 2>&1 </dev/null || second_status=$?
+        kill -0 "$first" 2>/dev/null || fail "run $FLOW_RUNS: the first launcher was no longer downloading when the second ended"
+        drive_after=$(find "$FLOW_ROOT" -printf '%p %s %T@ %C@\n' | sort)
+        [ "$second_status" -eq 4 ] || fail "run $FLOW_RUNS: the second launcher's exit status $second_status, expected 4"
+        grep -qF "another launcher is running on this drive" "$FLOW_WORK/second-$r.log" ||
+            fail "run $FLOW_RUNS: the second launcher's log does not say why it ended"
+        [ "$drive_after" = "$drive_before" ] ||
+            fail "run $FLOW_RUNS: the second launcher touched the drive: $(diff <(echo "$drive_before") <(echo "$drive_after") | head -5)"
+        FLOW_STATUS=0
+        wait "$first" || FLOW_STATUS=$?
+        check_run "$STATUS_DONE" "installed VeltAuct.exe" "installed VeltLog.exe"
+        local name
+        for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
+            cmp -s "$FLOW_INSTALL/$name" "$programs/$name" || fail "run $FLOW_RUNS: $name not updated"
+        done
+        stop_proxy
+        flow_stop_server
+    done
+}
+
 # What killed runs leave (temporary files of the programs, of the environment file and
 # of the settings file, archives) is cleared by the next run, which updates as usual.
 case_leftovers_of_killed_runs() {
