@@ -7,8 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include <zlib.h>
-
+#include "release/deflater.h"
 #include "release/output_file.h"
 #include "release/publish_error.h"
 #include "release/sha256.h"
@@ -47,36 +46,6 @@ public:
 private:
     std::filesystem::path path_;
     int fd_ = -1;
-};
-
-class Deflater {
-public:
-    Deflater() {
-        if (deflateInit(&stream_, Z_BEST_COMPRESSION) != Z_OK)
-            throw PublishError("cannot start zlib compression");
-    }
-    ~Deflater() { deflateEnd(&stream_); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-
-    // Compresses the input (all of it) and hands each piece of output to the sink.
-    template <typename Sink>
-    void Feed(std::string_view input, bool finish, Sink&& sink) {
-        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-        stream_.avail_in = static_cast<uInt>(input.size());
-        char out[kChunk];
-        int result;
-        do {
-            stream_.next_out = reinterpret_cast<Bytef*>(out);
-            stream_.avail_out = sizeof out;
-            result = deflate(&stream_, finish ? Z_FINISH : Z_NO_FLUSH);
-            if (result == Z_STREAM_ERROR) throw PublishError("zlib compression failed");
-            sink(std::string_view(out, sizeof out - stream_.avail_out));
-        } while (stream_.avail_out == 0 || (finish && result != Z_STREAM_END));
-    }
-
-private:
-    z_stream stream_{};
 };
 
 bool SameFileState(const struct stat& a, const struct stat& b) {

@@ -42,6 +42,8 @@ struct Wipe {
 
 // Removes the staging folder however the release ends.
 struct StagingFolder {
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
     fs::path path;
     explicit StagingFolder(const fs::path& releaseFolder) {
         std::string pattern = (releaseFolder / ".publish-XXXXXX").string();
@@ -141,10 +143,148 @@ std::string ExpiryText(std::time_t now, int validDays) {
     return platform::DateTimeToText(*local);
 }
 
-void MoveIntoPlace(const fs::path& staged, const fs::path& target) {
+void MoveFile(const fs::path& staged, const fs::path& target) {
     std::error_code ec;
     fs::rename(staged, target, ec);
     if (ec) throw PublishError("cannot move " + staged.string() + " into place: " + ec.message());
+}
+
+// What the checks found, for the steps after them.
+struct CheckedRequest {
+    fs::path from;  // resolved
+    fs::path to;    // resolved
+    PrivateKey key;
+    std::optional<SignedList> previous;  // the release `to` holds now, if any
+    std::vector<SourceFile> files;       // in name order, names distinct and carriable
+};
+
+// Step 1, check the request. Writes nothing. Throws PublishError for a release
+// number or validity out of range, a missing program folder, a release folder that
+// is not a folder, folders that overlap, a private key inside either folder or
+// readable by others, a release number not above the previous release of `to`, no
+// program files or too many, and names the launcher or the list cannot carry.
+CheckedRequest CheckRequest(const ReleaseRequest& request) {
+    if (request.releaseNumber < 1 || request.releaseNumber > kMaxReleaseNumber)
+        throw PublishError("the release number must be 1 to 999999999999999999");
+    if (request.validDays < 1 || request.validDays > kMaxValidDays)
+        throw PublishError("the validity must be 1 to 3650 days");
+    if (!fs::is_directory(request.from))
+        throw PublishError(request.from.string() + " is not a folder");
+    if (fs::exists(request.to) && !fs::is_directory(request.to))
+        throw PublishError(request.to.string() + " is not a folder");
+
+    const fs::path from = Resolved(request.from);
+    const fs::path to = Resolved(request.to);
+    const fs::path keyFolder = Resolved(request.keyFile).parent_path();
+    if (IsInside(to, from) || IsInside(from, to))
+        throw PublishError("the program folder and the release folder must be apart");
+    if (keyFolder == from || IsInside(keyFolder, to))
+        throw PublishError("the private key lies in the program or the release folder; keep it "
+                           "elsewhere so that it is never published");
+
+    PrivateKey key = ReadPrivateKeyFile(request.keyFile);
+    auto previous = PreviousRelease(to);
+    if (previous && request.releaseNumber <= previous->releaseNumber)
+        throw PublishError("release " + std::to_string(request.releaseNumber) +
+                           " is not above the previous release " +
+                           std::to_string(previous->releaseNumber) + " of " + to.string());
+
+    std::vector<SourceFile> files = ListProgramFiles(from);
+    if (files.empty())
+        throw PublishError(from.string() + " holds no program files to publish");
+    if (files.size() > kMaxGridRows - 1)
+        throw PublishError("a release holds at most 99998 files");
+    CheckNamesDistinct(files);
+    return CheckedRequest{from, to, std::move(key), std::move(previous), std::move(files)};
+}
+
+// Step 2, stage: creates `to` when missing and an empty hidden staging folder inside
+// it. Throws PublishError when `to` cannot be created or a name the release will
+// take there is held by something other than a regular file; nothing of the
+// previous release is touched.
+StagingFolder Stage(const CheckedRequest& checked) {
+    std::error_code ec;
+    fs::create_directories(checked.to, ec);
+    if (ec) throw PublishError("cannot create " + checked.to.string() + ": " + ec.message());
+    for (const SourceFile& f : checked.files)
+        for (const fs::path& target : {checked.to / f.hostName, checked.to / ArchiveNameOf(f.hostName)})
+            if (fs::exists(fs::symlink_status(target)) && !fs::is_regular_file(fs::symlink_status(target)))
+                throw PublishError(target.string() + " is in the way: not a regular file");
+    return StagingFolder(checked.to);
+}
+
+// Step 3, pack: each program file's dated copy and archive into the staging folder,
+// and the list's rows (in the files' order) with the expiry. Throws PublishError
+// when a file cannot be read, changes while it is read, or its archive is too large
+// for a download.
+SignedList Pack(const ReleaseRequest& request, const CheckedRequest& checked,
+                const fs::path& staging) {
+    SignedList list;
+    list.releaseNumber = request.releaseNumber;
+    for (const SourceFile& f : checked.files) {
+        const fs::path copy = staging / f.hostName;
+        PackProgress progress;
+        if (request.progress)
+            progress = [&](uint64_t done, uint64_t total) { request.progress(f.hostName, done, total); };
+        PackedFile packed = PackFile(checked.from / f.hostName, copy, staging / ArchiveNameOf(f.hostName),
+                                     request.maxArchiveSize, progress);
+        if (!platform::SetFileDosTime(copy, f.dosTime))
+            throw PublishError("cannot set the date of " + copy.string());
+        list.entries.push_back({packed.sha256Hex, ArchiveNameOf(f.listName),
+                                packed.archiveSize,
+                                platform::DateTimeToText(platform::DosToDateTime(f.dosTime)),
+                                packed.contentSize});
+    }
+    list.expiryText = ExpiryText(request.now, request.validDays);
+    return list;
+}
+
+// Step 4, sign: writes the list (release.grid) and its signature (release.sig) into
+// the staging folder. Throws PublishError when the list cannot be encoded or the new
+// signature does not verify with the key's public half.
+void Sign(const PrivateKey& key, const SignedList& list, const fs::path& staging) {
+    std::string payload;
+    try {
+        payload = BuildSignedListPayload(list);
+    } catch (const std::invalid_argument& e) {
+        throw PublishError(std::string("cannot build the file list: ") + e.what());
+    }
+    const std::string signature = key.Sign(payload);
+    if (!key.Public().Verify(payload, signature))
+        throw PublishError("the new signature does not verify; nothing was published");
+    WriteNewFile(staging / kListFileName, payload, 0644);
+    WriteNewFile(staging / kSignatureFileName, signature, 0644);
+}
+
+// Step 5, move into place: the staged files into `to`, program files and archives
+// first, the list and its signature last: a launcher that asks in between sees a list
+// whose signature fails, and installs nothing. Returns the names of the program
+// files and archives now in place. Throws PublishError when a move fails.
+std::set<std::string> MoveIntoPlace(const CheckedRequest& checked, const fs::path& staging) {
+    std::set<std::string> published;
+    for (const SourceFile& f : checked.files) {
+        for (const std::string& name : {f.hostName, ArchiveNameOf(f.hostName)}) {
+            MoveFile(staging / name, checked.to / name);
+            published.insert(name);
+        }
+    }
+    MoveFile(staging / kListFileName, checked.to / kListFileName);
+    MoveFile(staging / kSignatureFileName, checked.to / kSignatureFileName);
+    return published;
+}
+
+// Step 6, prune: removes from `to` the program files and archives that only the
+// previous release listed. Never throws; a file that cannot be removed stays, and
+// names that are not bare file names are never turned into paths.
+void Prune(const CheckedRequest& checked, const std::set<std::string>& published) {
+    if (!checked.previous) return;
+    std::error_code ec;
+    for (const ReleaseEntry& old : checked.previous->entries) {
+        std::string archive = platform::Cp949ToUtf8(old.archiveName);
+        std::string file = FileNameOfArchive(archive).value_or(archive);
+        for (const std::string& name : {archive, file})
+            if (SafeChildName(name) && !published.contains(name)) fs::remove(checked.to / name, ec);
+    }
 }
 
 }  // namespace
@@ -195,98 +335,12 @@ PrivateKey ReadPrivateKeyFile(const fs::path& path) {
 }
 
 SignedList MakeRelease(const ReleaseRequest& request) {
-    if (request.releaseNumber < 1 || request.releaseNumber > kMaxReleaseNumber)
-        throw PublishError("the release number must be 1 to 999999999999999999");
-    if (request.validDays < 1 || request.validDays > kMaxValidDays)
-        throw PublishError("the validity must be 1 to 3650 days");
-    if (!fs::is_directory(request.from))
-        throw PublishError(request.from.string() + " is not a folder");
-    if (fs::exists(request.to) && !fs::is_directory(request.to))
-        throw PublishError(request.to.string() + " is not a folder");
-
-    const fs::path from = Resolved(request.from);
-    const fs::path to = Resolved(request.to);
-    const fs::path keyFolder = Resolved(request.keyFile).parent_path();
-    if (IsInside(to, from) || IsInside(from, to))
-        throw PublishError("the program folder and the release folder must be apart");
-    if (keyFolder == from || IsInside(keyFolder, to))
-        throw PublishError("the private key lies in the program or the release folder; keep it "
-                           "elsewhere so that it is never published");
-
-    const PrivateKey key = ReadPrivateKeyFile(request.keyFile);
-    const auto previous = PreviousRelease(to);
-    if (previous && request.releaseNumber <= previous->releaseNumber)
-        throw PublishError("release " + std::to_string(request.releaseNumber) +
-                           " is not above the previous release " +
-                           std::to_string(previous->releaseNumber) + " of " + to.string());
-
-    const std::vector<SourceFile> files = ListProgramFiles(from);
-    if (files.empty())
-        throw PublishError(from.string() + " holds no program files to publish");
-    if (files.size() > kMaxGridRows - 1)
-        throw PublishError("a release holds at most 99998 files");
-    CheckNamesDistinct(files);
-
-    std::error_code ec;
-    fs::create_directories(to, ec);
-    if (ec) throw PublishError("cannot create " + to.string() + ": " + ec.message());
-    for (const SourceFile& f : files)
-        for (const fs::path& target : {to / f.hostName, to / ArchiveNameOf(f.hostName)})
-            if (fs::exists(fs::symlink_status(target)) && !fs::is_regular_file(fs::symlink_status(target)))
-                throw PublishError(target.string() + " is in the way: not a regular file");
-
-    StagingFolder staging(to);
-    SignedList list;
-    list.releaseNumber = request.releaseNumber;
-    for (const SourceFile& f : files) {
-        const fs::path copy = staging.path / f.hostName;
-        PackProgress progress;
-        if (request.progress)
-            progress = [&](uint64_t done, uint64_t total) { request.progress(f.hostName, done, total); };
-        PackedFile packed = PackFile(from / f.hostName, copy,
-                                     staging.path / ArchiveNameOf(f.hostName),
-                                     request.maxArchiveSize, progress);
-        if (!platform::SetFileDosTime(copy, f.dosTime))
-            throw PublishError("cannot set the date of " + copy.string());
-        list.entries.push_back({packed.sha256Hex, ArchiveNameOf(f.listName),
-                                packed.archiveSize,
-                                platform::DateTimeToText(platform::DosToDateTime(f.dosTime)),
-                                packed.contentSize});
-    }
-    list.expiryText = ExpiryText(request.now, request.validDays);
-
-    std::string payload;
-    try {
-        payload = BuildSignedListPayload(list);
-    } catch (const std::invalid_argument& e) {
-        throw PublishError(std::string("cannot build the file list: ") + e.what());
-    }
-    const std::string signature = key.Sign(payload);
-    if (!key.Public().Verify(payload, signature))
-        throw PublishError("the new signature does not verify; nothing was published");
-    WriteNewFile(staging.path / kListFileName, payload, 0644);
-    WriteNewFile(staging.path / kSignatureFileName, signature, 0644);
-
-    // Program files and archives first, the list and its signature last: a launcher
-    // that asks in between sees a list whose signature fails, and installs nothing.
-    std::set<std::string> published;
-    for (const SourceFile& f : files) {
-        for (const std::string& name : {f.hostName, ArchiveNameOf(f.hostName)}) {
-            MoveIntoPlace(staging.path / name, to / name);
-            published.insert(name);
-        }
-    }
-    MoveIntoPlace(staging.path / kListFileName, to / kListFileName);
-    MoveIntoPlace(staging.path / kSignatureFileName, to / kSignatureFileName);
-
-    if (previous) {
-        for (const ReleaseEntry& old : previous->entries) {
-            std::string archive = platform::Cp949ToUtf8(old.archiveName);
-            std::string file = FileNameOfArchive(archive).value_or(archive);
-            for (const std::string& name : {archive, file})
-                if (SafeChildName(name) && !published.contains(name)) fs::remove(to / name, ec);
-        }
-    }
+    const CheckedRequest checked = CheckRequest(request);
+    StagingFolder staging = Stage(checked);
+    SignedList list = Pack(request, checked, staging.path);
+    Sign(checked.key, list, staging.path);
+    const std::set<std::string> published = MoveIntoPlace(checked, staging.path);
+    Prune(checked, published);
     return list;
 }
 

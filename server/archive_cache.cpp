@@ -4,9 +4,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +12,9 @@
 #include <optional>
 #include <stdexcept>
 #include <vector>
+
+#include "release/deflater.h"
+#include "release/sha256.h"
 
 namespace velt::server {
 
@@ -37,23 +37,6 @@ public:
 
 private:
     int fd_;
-};
-
-struct DigestContext {
-    DigestContext() : ctx(EVP_MD_CTX_new()) {
-        if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1)
-            throw std::runtime_error("SHA-256 unavailable");
-    }
-    ~DigestContext() { EVP_MD_CTX_free(ctx); }
-    EVP_MD_CTX* ctx;
-};
-
-struct DeflateStream {
-    DeflateStream() {
-        if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit failed");
-    }
-    ~DeflateStream() { deflateEnd(&z); }
-    z_stream z{};
 };
 
 // Where an archive is written as it is made: an unnamed file in the temporary folder
@@ -97,16 +80,6 @@ private:
     int fd_ = -1;
     uint64_t length_ = 0;
 };
-
-std::string Hex(const unsigned char* bytes, unsigned length) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned i = 0; i < length; ++i) {
-        hex.push_back(kDigits[bytes[i] >> 4]);
-        hex.push_back(kDigits[bytes[i] & 0x0F]);
-    }
-    return hex;
-}
 
 std::runtime_error ReadError(const std::filesystem::path& path) {
     return std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
@@ -194,62 +167,41 @@ std::shared_ptr<const Archive> ArchiveCache::Compress(const std::filesystem::pat
 
         auto archive = std::make_shared<Archive>();
         archive->version = VersionOf(before);
-        DigestContext digest;
-        DeflateStream deflater;
+        release::Sha256 digest;
+        release::Deflater deflater(kWriteChunk);
         ScratchFile stream;
-        std::vector<unsigned char> chunk(kReadChunk);
-        std::vector<unsigned char> output(kWriteChunk);
-        bool ended = false;
+        std::vector<char> chunk(kReadChunk);
         bool tooLarge = false;
-        while (!ended && !tooLarge) {
+        // Past the limit nothing more is kept, and no more of the file is read.
+        const auto keep = [&](std::string_view piece) {
+            if (tooLarge || deflater.TotalOut() > maxArchiveBytes_) {
+                tooLarge = true;
+                return;
+            }
+            stream.Append(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+        };
+        for (bool ended = false; !ended && !tooLarge;) {
             const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
             if (got < 0) {
                 if (errno == EINTR) continue;
                 throw ReadError(path);
             }
-            if (got > 0 && EVP_DigestUpdate(digest.ctx, chunk.data(), static_cast<std::size_t>(got)) != 1)
-                throw std::runtime_error("SHA-256 failed");
-            deflater.z.next_in = chunk.data();
-            deflater.z.avail_in = static_cast<uInt>(got);
-            const int flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
-            // Deflate until this input is taken and the output buffer has room left
-            // (or the stream has ended), writing each full buffer out.
-            for (;;) {
-                deflater.z.next_out = output.data();
-                deflater.z.avail_out = static_cast<uInt>(output.size());
-                const int result = deflate(&deflater.z, flush);
-                if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-                    throw std::runtime_error("deflate failed");
-                const std::size_t produced = output.size() - deflater.z.avail_out;
-                if (deflater.z.total_out > maxArchiveBytes_) {
-                    tooLarge = true;
-                    break;
-                }
-                stream.Append(output.data(), produced);
-                if (result == Z_STREAM_END) {
-                    ended = true;
-                    break;
-                }
-                if (deflater.z.avail_out > 0) {
-                    if (flush == Z_NO_FLUSH) break;  // all input taken: read on
-                    if (produced == 0) throw std::runtime_error("deflate made no progress");
-                }
-            }
+            const std::string_view piece(chunk.data(), static_cast<std::size_t>(got));
+            digest.Update(piece);
+            ended = got == 0;
+            deflater.Feed(piece, ended, keep);
         }
 
         struct stat after {};
         if (::fstat(file.get(), &after) != 0) throw ReadError(path);
         if (!(VersionOf(after) == archive->version) && attempt < kReadAttempts) continue;
 
-        unsigned char hash[EVP_MAX_MD_SIZE];
-        unsigned hashLength = 0;
-        if (EVP_DigestFinal_ex(digest.ctx, hash, &hashLength) != 1) throw std::runtime_error("SHA-256 failed");
-        archive->sha256Hex = Hex(hash, hashLength);
+        archive->sha256Hex = digest.FinishHex();
         archive->version = VersionOf(after);
         if (tooLarge) {
             archive->tooLarge = true;
         } else {
-            archive->size = deflater.z.total_out;
+            archive->size = deflater.TotalOut();
             archive->zlib = stream.Keep();
         }
         return archive;

@@ -4,47 +4,24 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <variant>
+#include <vector>
 
 #include "server/call_log.h"
+#include "server/release_folder.h"
+#include "server/server_args.h"
 #include "server/service_host.h"
 
 namespace {
 
 constexpr int kExitFailure = 2;
-
-constexpr char kUsage[] =
-    "usage: velt-update-server --release DIR [--listen ADDR:PORT] [--threads N]\n"
-    "                          [--max-connections N]\n"
-    "       velt-update-server --help | --version\n"
-    "\n"
-    "Serves the files of the release folder DIR to the launchers: the file list\n"
-    "(OMAN0307R6) and the download of one file as a zlib stream (OMAN0307R5).\n"
-    "\n"
-    "  --listen ADDR:PORT     address to listen on (default 127.0.0.1:7777)\n"
-    "  --release DIR          the release folder (required)\n"
-    "  --threads N            network threads (default 4)\n"
-    "  --max-connections N    connections served at once; more are closed (default 1024)\n"
-    "  --help                 this text\n"
-    "  --version              the program's version\n"
-    "\n"
-    "Stops cleanly on SIGINT or SIGTERM. Exit status 2 on a usage error, an unreadable\n"
-    "release folder or an address that cannot be bound.\n";
-
-std::optional<unsigned long> ParseCount(std::string_view text) {
-    unsigned long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
-    return value;
-}
 
 // Every connection holds a descriptor. Raises the soft limit on open files as far as
 // the hard limit allows and, when that is still too few, serves fewer connections, so
@@ -74,48 +51,30 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     velt::server::SetLogTarget(velt::server::DetectLogTarget());
-    velt::server::ServiceHost::Options options;
-    std::optional<std::filesystem::path> release;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (arg == "--version") {
-            std::cout << "velt-update-server " VELT_VERSION "\n";
-            return 0;
-        }
-        if (i + 1 >= argc) return Fail("missing value after " + std::string(arg) + "\n\n" + kUsage);
-        const std::string_view value = argv[++i];
-        if (arg == "--listen") {
-            const std::size_t colon = value.rfind(':');
-            const auto port = colon == std::string_view::npos ? std::nullopt
-                                                               : ParseCount(value.substr(colon + 1));
-            if (!port || *port > 65535 || colon == 0)
-                return Fail("--listen wants ADDR:PORT, not \"" + std::string(value) + "\"");
-            options.address = std::string(value.substr(0, colon));
-            options.port = static_cast<uint16_t>(*port);
-        } else if (arg == "--release") {
-            release = std::filesystem::path(value);
-        } else if (arg == "--threads") {
-            const auto count = ParseCount(value);
-            if (!count || *count > 256) return Fail("--threads wants 1 to 256");
-            options.threads = static_cast<unsigned>(*count);
-        } else if (arg == "--max-connections") {
-            const auto count = ParseCount(value);
-            if (!count) return Fail("--max-connections wants a positive number");
-            options.maxConnections = *count;
-        } else {
-            return Fail("unknown option " + std::string(arg) + "\n\n" + kUsage);
-        }
+    velt::server::ServerCommand command;
+    try {
+        command = velt::server::ParseServerArgs(
+            std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    } catch (const velt::server::ServerUsageError& error) {
+        return Fail(error.what() +
+                    (error.showUsage() ? "\n\n" + std::string(velt::server::kServerUsage) : ""));
     }
-    if (!release) return Fail("--release DIR is required\n\n" + std::string(kUsage));
+    if (std::holds_alternative<velt::server::ServerHelp>(command)) {
+        std::cout << velt::server::kServerUsage;
+        return 0;
+    }
+    if (std::holds_alternative<velt::server::ServerVersion>(command)) {
+        std::cout << "velt-update-server " VELT_VERSION "\n";
+        return 0;
+    }
+    auto& serve = std::get<velt::server::ServeCommand>(command);
+    velt::server::ServiceHost::Options& options = serve.options;
+    const std::filesystem::path& release = serve.release;
 
     // The folder must exist and be readable now; its files are read on each request.
-    DIR* folder = ::opendir(release->c_str());
+    DIR* folder = ::opendir(release.c_str());
     if (folder == nullptr)
-        return Fail("cannot read release folder " + release->string() + ": " + std::strerror(errno));
+        return Fail("cannot read release folder " + release.string() + ": " + std::strerror(errno));
     ::closedir(folder);
 
     // The signals are taken by this thread alone: block them before any other thread
@@ -135,7 +94,7 @@ int main(int argc, char** argv) {
     }
 
     velt::server::ServiceHost host(options);
-    velt::server::RegisterUpdateServices(host, *release);
+    velt::server::RegisterUpdateServices(host, release);
     try {
         host.Start();
     } catch (const std::system_error& error) {
@@ -143,7 +102,7 @@ int main(int argc, char** argv) {
                     error.what());
     }
     std::cerr << velt::server::LogPriorityPrefix(velt::server::kLogInfo)
-              << "velt-update-server: serving " << release->string() << " on " << options.address
+              << "velt-update-server: serving " << release.string() << " on " << options.address
               << ":" << host.Port() << std::endl;
 
     int received = 0;

@@ -13,10 +13,14 @@
 #include "platform/datetime.h"
 #include "platform/winpath.h"
 #include "release/archive_name.h"
+#include "release/file_packer.h"
 #include "server/call_log.h"
 #include "server/signed_release.h"
 
 namespace velt::server {
+
+// The publisher refuses an archive the download reply could not carry.
+static_assert(release::kMaxArchiveSize == kMaxBinaryPayload);
 
 namespace {
 

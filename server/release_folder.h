@@ -64,4 +64,9 @@ private:
     SignedReleaseCache signed_;
 };
 
+// Adds "OMAN0307R6" and "OMAN0307R5" serving the release folder.
+void RegisterUpdateServices(ServiceHost& host, const std::filesystem::path& releaseDir);
+// The same over a release folder the caller keeps (tests read its counters).
+void RegisterUpdateServices(ServiceHost& host, std::shared_ptr<ReleaseFolder> release);
+
 }  // namespace velt::server

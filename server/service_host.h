@@ -8,29 +8,15 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "server/file_region.h"
+#include "server/service_reply.h"
 
 namespace velt::server {
-
-struct ServiceReply {
-    uint32_t error = 0;                       // 0, or a call-protocol error number
-    std::shared_ptr<const std::string> data;  // reply data (may be null = none)
-    // Further reply data sent after data, piece by piece, without being joined: a
-    // large payload held elsewhere goes out uncopied.
-    std::vector<std::shared_ptr<const std::string>> more;
-    // The last of the reply data, sent from the file by the kernel (an archive).
-    std::shared_ptr<const FileRegion> file = nullptr;
-};
-
-// The length of all the reply data: data, more and file.
-std::size_t ReplyDataLength(const ServiceReply& reply);
 
 using ServiceHandler = std::function<ServiceReply(const std::string& requestData)>;
 
@@ -71,12 +57,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-class ReleaseFolder;
-
-// Adds "OMAN0307R6" and "OMAN0307R5" serving the release folder.
-void RegisterUpdateServices(ServiceHost& host, const std::filesystem::path& releaseDir);
-// The same over a release folder the caller keeps (tests read its counters).
-void RegisterUpdateServices(ServiceHost& host, std::shared_ptr<ReleaseFolder> release);
 
 }  // namespace velt::server

@@ -5,14 +5,11 @@
 
 namespace velt::server {
 
-namespace {
-constexpr std::string_view kHeaderEndMark = "###\x1F";
-}
-
 std::optional<Request> ParseRequest(std::string_view data) {
-    const std::size_t fixedSize = kMessageHeaderSize + kHeaderEndMark.size();
+    using service::wire::kHeaderEndMark;
+    const std::size_t fixedSize = service::wire::kRequestFixedSize;
     if (data.size() < fixedSize + 1 || data.substr(kMessageHeaderSize, kHeaderEndMark.size()) != kHeaderEndMark ||
-        data.back() != '\0')
+        data.back() != service::wire::kRequestEnd)
         return std::nullopt;
     Request request;
     request.header.assign(data.substr(0, kMessageHeaderSize));
@@ -29,7 +26,7 @@ std::optional<Request> ParseRequest(std::string_view data) {
 std::string ReplyHeader(std::string_view requestData, bool ok) {
     std::string header(requestData.substr(0, kMessageHeaderSize));
     header.resize(kMessageHeaderSize, ' ');
-    header[kMessageStatusOffset] = ok ? 'Y' : 'N';
+    header[kMessageStatusOffset] = ok ? service::wire::kStatusOk : service::wire::kStatusFailed;
     return header;
 }
 

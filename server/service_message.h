@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "release/grid_payload.h"
+#include "service/message_wire.h"
 
 namespace velt::server {
 
-inline constexpr std::size_t kMessageHeaderSize = 69;
-inline constexpr std::size_t kMessageStatusOffset = 57;
-inline constexpr char kFieldSeparator = '\x1F';
-inline constexpr char kBinaryMarker = '\x14';
+inline constexpr std::size_t kMessageHeaderSize = service::wire::kHeaderSize;
+inline constexpr std::size_t kMessageStatusOffset = service::wire::kStatusOffset;
+inline constexpr char kFieldSeparator = service::wire::kFieldSeparator;
+inline constexpr char kBinaryMarker = service::wire::kBinaryMarker;
 // The eight decimal digits of a binary payload's length.
-inline constexpr std::size_t kMaxBinaryPayload = 99999999;
+inline constexpr std::size_t kMaxBinaryPayload = service::wire::kMaxBinaryPayload;
 // The five decimal digits of a grid payload's row count.
 inline constexpr std::size_t kMaxGridRows = release::kMaxGridRows;
 

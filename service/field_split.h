@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "service/message_wire.h"
+
 namespace velt::service {
 
 // A set of byte values.
@@ -32,10 +34,10 @@ private:
     std::bitset<256> bits_;
 };
 
-inline constexpr char kFieldSeparator = '\x1F';
+inline constexpr char kFieldSeparator = wire::kFieldSeparator;
 inline constexpr char kCellSeparator = '\x1E';
-inline constexpr char kEscapeMarker = '\x14';
-inline constexpr std::size_t kEscapeDigits = 8;
+inline constexpr char kEscapeMarker = wire::kBinaryMarker;
+inline constexpr std::size_t kEscapeDigits = wire::kBinaryLengthDigits;
 
 // Returns the number of fields added; 0 when data is empty or target is null.
 // Throws EConvertError when an escape's eight bytes are not digits or its data runs

@@ -46,7 +46,7 @@ std::string JoinRequestHeader(const std::array<std::string, kHeaderFieldCount>& 
     std::string header;
     header.reserve(kRequestFixedSize);
     for (int i = 0; i < kHeaderFieldCount; ++i) header += FitHeaderField(i, fields[i]);
-    header += "###\x1F";
+    header += wire::kHeaderEndMark;
     return header;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/datetime.h"
+#include "service/message_wire.h"
 
 namespace velt::service {
 
@@ -34,11 +35,11 @@ enum HeaderField : int {
     kReserved = 10,
 };
 
-inline constexpr std::size_t kHeaderSize = 69;          // the eleven fields
-inline constexpr std::size_t kRequestFixedSize = 73;    // plus "###" and 0x1F
-inline constexpr std::size_t kReplyHeaderSize = 69;
-inline constexpr std::size_t kReplyStatusOffset = 57;
-inline constexpr std::size_t kReplyOutPosOffset = 62;
+inline constexpr std::size_t kHeaderSize = wire::kHeaderSize;              // the eleven fields
+inline constexpr std::size_t kRequestFixedSize = wire::kRequestFixedSize;  // plus "###" and 0x1F
+inline constexpr std::size_t kReplyHeaderSize = wire::kHeaderSize;
+inline constexpr std::size_t kReplyStatusOffset = wire::kStatusOffset;
+inline constexpr std::size_t kReplyOutPosOffset = wire::kOutPosOffset;
 
 // The value cut at its first 0x00, padded with blanks and cut to the field's width.
 std::string FitHeaderField(int index, std::string_view value);

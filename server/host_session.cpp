@@ -1,0 +1,195 @@
+#include "server/host_session.h"
+
+#include <algorithm>
+
+#include "server/call_log.h"
+#include "tmax/tmax.h"
+
+namespace velt::server {
+
+using asio::ip::tcp;
+
+Session::Session(HostCore& host, tcp::socket socket)
+    : host_(host),
+      socket_(std::move(socket)),
+      timer_(socket_.get_executor()),
+      reader_(host.options.maxRequestData),
+      peer_(PeerText(socket_)),
+      writer_(socket_, *this) {
+    ++host_.liveConnections;
+}
+
+Session::~Session() { --host_.liveConnections; }
+
+void Session::Begin() {
+    // sendfile runs on the descriptor directly and must never block the thread.
+    asio::error_code ignored;
+    socket_.native_non_blocking(true, ignored);
+    ArmDeadline();
+    Read();
+}
+
+// A connection must deliver a complete call frame within the idle time after it
+// opened or after its last reply, and a reply being written must make progress
+// within it; otherwise it is closed without a word.
+//
+// Moving the deadline only notes the new time: the one timer wait that is pending
+// looks at it when it fires and waits on if the deadline has moved, so a call costs
+// no timer operations of its own.
+void Session::ArmDeadline() { SetDeadline(Clock::now() + host_.options.idleTimeout); }
+
+void Session::DisarmDeadline() { deadline_ = Clock::time_point::max(); }
+
+void Session::SetDeadline(Clock::time_point deadline) {
+    deadline_ = deadline;
+    // A wait that would fire too late is replaced; one that fires early waits on.
+    if (!timerWaiting_ || deadline_ < timer_.expiry()) StartTimer();
+}
+
+void Session::StartTimer() {
+    timerWaiting_ = true;
+    const uint64_t generation = ++timerGeneration_;
+    timer_.expires_at(deadline_);
+    timer_.async_wait([self = shared_from_this(), generation](const asio::error_code& ec) {
+        if (generation != self->timerGeneration_) return;  // replaced by a later wait
+        self->timerWaiting_ = false;
+        if (ec || self->closed_ || self->deadline_ == Clock::time_point::max()) return;
+        if (Clock::now() >= self->deadline_) {
+            self->Close();
+            return;
+        }
+        self->StartTimer();
+    });
+}
+
+void Session::Close() {
+    closed_ = true;
+    asio::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    timer_.cancel();
+}
+
+void Session::Read() {
+    socket_.async_read_some(asio::buffer(readBuffer_),
+                            [self = shared_from_this()](const asio::error_code& ec, std::size_t count) {
+                                if (ec) {
+                                    self->Close();
+                                    return;
+                                }
+                                self->pending_.assign(self->readBuffer_.data(), count);
+                                self->TakePending();
+                            });
+}
+
+// Feeds what has arrived to the frame reader and acts on the outcome.
+void Session::TakePending() {
+    const std::size_t taken = reader_.Feed(pending_.data(), pending_.size());
+    pending_.erase(0, taken);
+    switch (reader_.state()) {
+        case tmax::CallFrameReader::State::NeedMore:
+            Read();
+            return;
+        case tmax::CallFrameReader::State::Complete:
+            Call();
+            return;
+        case tmax::CallFrameReader::State::BadMagic:
+            Refuse(tmax::TPEINVAL, "refused: not a call frame");
+            return;
+        case tmax::CallFrameReader::State::BadName:
+            Refuse(tmax::TPEINVAL, "refused: bad service name");
+            return;
+        case tmax::CallFrameReader::State::DataTooLarge:
+            Refuse(tmax::TPELIMIT, "refused: request data over the limit");
+            return;
+    }
+}
+
+void Session::Refuse(uint32_t error, std::string_view why) {
+    WriteLogLine(FormatHostEvent(peer_, why));
+    Reply(ServiceReply{error, nullptr, {}, nullptr}, true);
+}
+
+void Session::Call() {
+    DisarmDeadline();
+    service_ = reader_.Service();
+    request_ = reader_.TakeData();
+    reader_.Reset();
+    started_ = Clock::now();
+    if (auto reply = host_.TryQuick(service_, request_)) {
+        Log(*reply);
+        Reply(std::move(*reply), false);
+        return;
+    }
+    asio::post(*host_.servicePool, [self = shared_from_this()] {
+        ServiceReply reply = self->host_.RunService(self->service_, self->request_);
+        asio::post(self->socket_.get_executor(), [self, reply = std::move(reply)]() mutable {
+            self->Log(reply);
+            self->Reply(std::move(reply), false);
+        });
+    });
+}
+
+void Session::Log(const ServiceReply& reply) {
+    CallRecord record;
+    record.peer = peer_;
+    record.service = service_;
+    record.request = request_;
+    record.error = reply.error;
+    std::string head;
+    if (reply.data) head.assign(*reply.data, 0, 80);
+    for (const auto& piece : reply.more)
+        if (piece && head.size() < 80) head.append(*piece, 0, 80 - head.size());
+    record.replyHead = head;
+    record.replyBytes = ReplyDataLength(reply);
+    record.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
+    WriteLogLine(FormatCallRecord(record));
+}
+
+void Session::Reply(ServiceReply reply, bool closeAfter) {
+    closeAfterReply_ = closeAfter;
+    ArmDeadline();
+    writer_.Start(std::move(reply), shared_from_this());
+}
+
+void Session::OnReplyProgress() { ArmDeadline(); }
+
+void Session::OnReplyFailed() { Close(); }
+
+// The reply is out: next call, or the close after a refusal.
+void Session::OnReplySent() {
+    if (closeAfterReply_) {
+        Drain();
+        return;
+    }
+    ArmDeadline();
+    if (pending_.empty()) {
+        Read();
+    } else {
+        TakePending();  // a further call sent before this reply
+    }
+}
+
+// After a refusal: the reply is sent, our side is shut, and what the peer still sends
+// is read and dropped for a short while, so that closing with unread bytes does not
+// reset the connection under the reply.
+void Session::Drain() {
+    asio::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    SetDeadline(Clock::now() +
+                std::min<std::chrono::milliseconds>(host_.options.idleTimeout, std::chrono::seconds(2)));
+    DrainSome();
+}
+
+void Session::DrainSome() {
+    socket_.async_read_some(asio::buffer(readBuffer_),
+                            [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+                                if (ec) {
+                                    self->Close();
+                                    return;
+                                }
+                                self->DrainSome();
+                            });
+}
+
+}  // namespace velt::server

@@ -1,0 +1,69 @@
+// One connection of the service host: reads call frames one after another, answers
+// each at once when its service can (a quick answer) or else on the service pool, and
+// writes the reply. Everything of a session runs on its loop's one thread.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "server/host_core.h"
+#include "server/reply_writer.h"
+#include "tmax/frame.h"
+
+namespace velt::server {
+
+class Session : public std::enable_shared_from_this<Session>, private ReplyWriter::Listener {
+public:
+    Session(HostCore& host, asio::ip::tcp::socket socket);
+    ~Session();
+
+    asio::ip::tcp::socket::executor_type Executor() { return socket_.get_executor(); }
+
+    // Starts reading; call on the session's own loop.
+    void Begin();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void ArmDeadline();
+    void DisarmDeadline();
+    void SetDeadline(Clock::time_point deadline);
+    void StartTimer();
+    void Close();
+    void Read();
+    void TakePending();
+    void Refuse(uint32_t error, std::string_view why);
+    void Call();
+    void Log(const ServiceReply& reply);
+    void Reply(ServiceReply reply, bool closeAfter);
+    void Drain();
+    void DrainSome();
+
+    void OnReplyProgress() override;
+    void OnReplySent() override;
+    void OnReplyFailed() override;
+
+    HostCore& host_;
+    asio::ip::tcp::socket socket_;
+    asio::steady_timer timer_;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    bool timerWaiting_ = false;
+    uint64_t timerGeneration_ = 0;
+    bool closed_ = false;
+    tmax::CallFrameReader reader_;
+    std::string peer_;
+    // Left uninitialised: zeroing it cost a new connection more than its whole call.
+    std::array<char, 16 * 1024> readBuffer_;
+    std::string pending_;  // bytes read but not yet fed to the reader
+    std::string service_;
+    std::string request_;
+    Clock::time_point started_{};
+    ReplyWriter writer_;
+    bool closeAfterReply_ = false;
+};
+
+}  // namespace velt::server

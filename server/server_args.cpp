@@ -1,0 +1,74 @@
+#include "server/server_args.h"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace velt::server {
+
+const char* const kServerUsage =
+    "usage: velt-update-server --release DIR [--listen ADDR:PORT] [--threads N]\n"
+    "                          [--max-connections N]\n"
+    "       velt-update-server --help | --version\n"
+    "\n"
+    "Serves the files of the release folder DIR to the launchers: the file list\n"
+    "(OMAN0307R6) and the download of one file as a zlib stream (OMAN0307R5).\n"
+    "\n"
+    "  --listen ADDR:PORT     address to listen on (default 127.0.0.1:7777)\n"
+    "  --release DIR          the release folder (required)\n"
+    "  --threads N            network threads (default 4)\n"
+    "  --max-connections N    connections served at once; more are closed (default 1024)\n"
+    "  --help                 this text\n"
+    "  --version              the program's version\n"
+    "\n"
+    "Stops cleanly on SIGINT or SIGTERM. Exit status 2 on a usage error, an unreadable\n"
+    "release folder or an address that cannot be bound.\n";
+
+namespace {
+
+std::optional<unsigned long> ParseCount(std::string_view text) {
+    unsigned long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+ServerCommand ParseServerArgs(const std::vector<std::string>& args) {
+    ServeCommand serve;
+    std::optional<std::filesystem::path> release;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") return ServerHelp{};
+        if (arg == "--version") return ServerVersion{};
+        if (i + 1 >= args.size()) throw ServerUsageError("missing value after " + std::string(arg), true);
+        const std::string_view value = args[++i];
+        if (arg == "--listen") {
+            const std::size_t colon = value.rfind(':');
+            const auto port =
+                colon == std::string_view::npos ? std::nullopt : ParseCount(value.substr(colon + 1));
+            if (!port || *port > 65535 || colon == 0)
+                throw ServerUsageError("--listen wants ADDR:PORT, not \"" + std::string(value) + "\"", false);
+            serve.options.address = std::string(value.substr(0, colon));
+            serve.options.port = static_cast<uint16_t>(*port);
+        } else if (arg == "--release") {
+            release = std::filesystem::path(value);
+        } else if (arg == "--threads") {
+            const auto count = ParseCount(value);
+            if (!count || *count > 256) throw ServerUsageError("--threads wants 1 to 256", false);
+            serve.options.threads = static_cast<unsigned>(*count);
+        } else if (arg == "--max-connections") {
+            const auto count = ParseCount(value);
+            if (!count) throw ServerUsageError("--max-connections wants a positive number", false);
+            serve.options.maxConnections = *count;
+        } else {
+            throw ServerUsageError("unknown option " + std::string(arg), true);
+        }
+    }
+    if (!release) throw ServerUsageError("--release DIR is required", true);
+    serve.release = *release;
+    return serve;
+}
+
+}  // namespace velt::server
