@@ -10,6 +10,7 @@
 
 #include "platform/codepage.h"
 #include "platform/datetime.h"
+#include "platform/folder_lock.h"
 #include "platform/winpath.h"
 #include "release/archive_name.h"
 #include "release/file_packer.h"
@@ -257,9 +258,11 @@ void Sign(const PrivateKey& key, const SignedList& list, const fs::path& staging
 }
 
 // Step 5, move into place: the staged files into `to`, program files and archives
-// first, the list and its signature last: a launcher that asks in between sees a list
-// whose signature fails, and installs nothing. Returns the names of the program
-// files and archives now in place. Throws PublishError when a move fails.
+// first, the list and its signature last. The caller holds the folder's exclusive
+// lock: the update server reads under the shared lock, so it serves the previous
+// release or this one, whole, never a list with the other's signature. Returns the
+// names of the program files and archives now in place. Throws PublishError when a
+// move fails.
 std::set<std::string> MoveIntoPlace(const CheckedRequest& checked, const fs::path& staging) {
     std::set<std::string> published;
     for (const SourceFile& f : checked.files) {
@@ -273,8 +276,18 @@ std::set<std::string> MoveIntoPlace(const CheckedRequest& checked, const fs::pat
     return published;
 }
 
-// Step 6, prune: removes from `to` the program files and archives that only the
-// previous release listed. Never throws; a file that cannot be removed stays, and
+// Waits for the readers of `to` that are under way, and holds off new ones until the
+// lock is let go. Throws PublishError when the folder cannot be locked.
+platform::FolderLock LockForSwitch(const fs::path& to) {
+    try {
+        return platform::FolderLock::Take(to, platform::FolderLock::Mode::Exclusive);
+    } catch (const std::system_error& e) {
+        throw PublishError(std::string("cannot lock the release folder: ") + e.what());
+    }
+}
+
+// Step 6, prune, under the same lock: removes from `to` the program files and
+// archives that only the previous release listed. Never throws; a file that cannot be removed stays, and
 // names that are not bare file names are never turned into paths.
 void Prune(const CheckedRequest& checked, const std::set<std::string>& published) {
     if (!checked.previous) return;
@@ -339,6 +352,7 @@ SignedList MakeRelease(const ReleaseRequest& request) {
     StagingFolder staging = Stage(checked);
     SignedList list = Pack(request, checked, staging.path);
     Sign(checked.key, list, staging.path);
+    const platform::FolderLock switching = LockForSwitch(checked.to);
     const std::set<std::string> published = MoveIntoPlace(checked, staging.path);
     Prune(checked, published);
     return list;

@@ -51,10 +51,12 @@ struct ReleaseRequest {
 // copy dated with its last-write time rounded down to an even second, its archive
 // (file name + ".zip"), then release.grid and release.sig. Everything is built in a
 // hidden staging folder inside `to` and moved into place only when the whole release
-// is ready, so a refusal leaves the previous release as it was; the files that only
-// the previous release listed are then removed. Throws PublishError when it refuses:
-// a release number not above the previous release of `to`, no program files, an
-// archive too large for a download, names the launcher or the list cannot carry.
+// is ready, under the folder's exclusive lock that the update server's reads respect
+// (they see the previous release or the new one, whole), so a refusal leaves the
+// previous release as it was; the files that only the previous release listed are
+// then removed. Throws PublishError when it refuses: a release number not above the
+// previous release of `to`, no program files, an archive too large for a download,
+// names the launcher or the list cannot carry.
 SignedList MakeRelease(const ReleaseRequest& request);
 
 }  // namespace velt::release

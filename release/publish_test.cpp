@@ -8,7 +8,10 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -232,6 +235,26 @@ TEST_F(PublishTest, ANewReleaseReplacesThePreviousOne) {
     EXPECT_EQ(list.releaseNumber, 6u);
     ASSERT_EQ(list.entries.size(), 2u);
     EXPECT_EQ(list.entries[0].sha256Hex, Sha256Hex("new b"));
+}
+
+// The switch to a new release waits for a reader of the folder under way (the update
+// server reads under the folder's shared lock), so no reader sees half of it.
+TEST_F(PublishTest, TheSwitchWaitsForAReaderOfTheFolder) {
+    WriteProgram("a.exe", "old a");
+    MakeRelease(Request(5));
+    const std::string before = ReadAll(to_ / "release.grid");
+    WriteProgram("a.exe", "new a");
+
+    const int reader = ::open(to_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+    std::thread publisher([&] { MakeRelease(Request(6)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // packed and signed by now
+    EXPECT_EQ(ReadAll(to_ / "release.grid"), before);
+    EXPECT_EQ(ReadAll(to_ / "a.exe"), "old a");
+    ::close(reader);
+    publisher.join();
+    EXPECT_EQ(AcceptedList(5).releaseNumber, 6u);
+    EXPECT_EQ(ReadAll(to_ / "a.exe"), "new a");
 }
 
 TEST_F(PublishTest, CarriesKoreanNamesInCodePage949) {

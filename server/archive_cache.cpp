@@ -89,7 +89,9 @@ std::runtime_error ReadError(const std::filesystem::path& path) {
 
 FileVersion VersionOf(const struct stat& status) {
     return FileVersion{static_cast<uint64_t>(status.st_size),
-                       static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+                       static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+                       static_cast<int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec,
+                       static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
 }
 
 ArchiveCache::ArchiveCache(std::size_t maxArchiveBytes) : maxArchiveBytes_(maxArchiveBytes) {}
@@ -194,7 +196,13 @@ std::shared_ptr<const Archive> ArchiveCache::Compress(const std::filesystem::pat
 
         struct stat after {};
         if (::fstat(file.get(), &after) != 0) throw ReadError(path);
-        if (!(VersionOf(after) == archive->version) && attempt < kReadAttempts) continue;
+        if (!(VersionOf(after) == archive->version)) {
+            if (attempt < kReadAttempts) continue;
+            // A snapshot of a file that is still being copied in would install a
+            // cut-short program: refuse it until the file holds still.
+            throw FileBeingWritten(path.string() + " changed while it was compressed, " +
+                                   std::to_string(kReadAttempts) + " times: it is still being written");
+        }
 
         archive->sha256Hex = digest.FinishHex();
         archive->version = VersionOf(after);

@@ -1,7 +1,8 @@
 // Each file of the release folder compressed once per version into its archive (one
 // zlib stream at the best compression) with the SHA-256 of its content. Requests for
 // the same file at the same time share one compression: the later ones wait for the
-// first. A file whose name, size or last-write time changed is compressed anew.
+// first. A file whose name, size, times or identity changed is compressed anew, and
+// a file that changes while it is compressed is never served.
 //
 // An archive is kept in a scratch file of its own (an unnamed file in the temporary
 // folder, else an anonymous memory file), not in the host's memory: the page cache
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 
@@ -24,11 +26,24 @@
 
 namespace velt::server {
 
-// What identifies one version of a file.
+// What identifies one version of a file: a file that keeps all of these across a
+// read was not written to meanwhile.
 struct FileVersion {
     uint64_t size = 0;
     int64_t modifiedNs = 0;  // last-write time, nanoseconds since 1970
+    // Last change of content or attributes: moves also when a copy sets the
+    // last-write time back after writing.
+    int64_t changedNs = 0;
+    uint64_t device = 0;     // which file: another under the same name is another version
+    uint64_t inode = 0;
     bool operator==(const FileVersion&) const = default;
+};
+
+// The file kept changing while it was compressed, each time it was tried: it is still
+// being written, and no snapshot of it is ever served.
+class FileBeingWritten : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 struct Archive {
@@ -45,8 +60,9 @@ public:
     explicit ArchiveCache(std::size_t maxArchiveBytes);
 
     // The archive of the file at path (a regular file, never followed through a
-    // symbolic link) for the version the caller saw. Throws std::runtime_error when
-    // the file cannot be read.
+    // symbolic link) for the version the caller saw. Throws FileBeingWritten when the
+    // file changed during each of a few compressions, std::runtime_error when it
+    // cannot be read.
     std::shared_ptr<const Archive> Get(const std::string& name, const std::filesystem::path& path,
                                        const FileVersion& seen);
 

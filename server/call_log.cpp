@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -39,13 +40,18 @@ std::string LineStart(int priority) {
     return TimeStamp() + " ";
 }
 
-// CP949 text as readable UTF-8; bytes that could upset a terminal or a log reader
-// are written as \xHH.
-std::string Printable(std::string_view cp949) {
+// A parameter shows at most this many of its bytes, and a line at most this many
+// parameters: a request of up to 1 MiB must not make a line of megabytes.
+constexpr std::size_t kLoggedParamBytes = 64;
+constexpr std::size_t kLoggedParams = 8;
+
+// UTF-8 text with every byte that could upset a terminal or a log reader, or end a
+// quoted field, written as \xHH: control bytes, DEL, the quote and the backslash.
+std::string EscapeAscii(std::string_view utf8, bool quoted) {
     std::string escaped;
-    for (const char c : cp949) {
+    for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '\\') {
+        if (byte < 0x20 || byte == 0x7F || c == '\\' || (quoted && c == '"')) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", byte);
             escaped.append(hex);
@@ -53,7 +59,22 @@ std::string Printable(std::string_view cp949) {
             escaped.push_back(c);
         }
     }
-    return platform::Cp949ToUtf8(escaped);
+    return escaped;
+}
+
+// CP949 text as readable UTF-8; bytes that could upset a terminal or a log reader
+// are written as \xHH. Converted first, then escaped: an invalid CP949 pair becomes
+// U+FFFD and can never hide an escape.
+std::string Printable(std::string_view cp949) {
+    return EscapeAscii(platform::Cp949ToUtf8(cp949), false);
+}
+
+// A request parameter as a quoted field: its first bytes in quotes, and when it is
+// longer, "..." and its full length. No byte of the parameter can close the quotes.
+std::string QuotedParam(std::string_view cp949) {
+    std::string field = "\"" + EscapeAscii(platform::Cp949ToUtf8(cp949.substr(0, kLoggedParamBytes)), true) + "\"";
+    if (cp949.size() > kLoggedParamBytes) field += "...(" + std::to_string(cp949.size()) + " bytes)";
+    return field;
 }
 
 }  // namespace
@@ -62,10 +83,13 @@ std::string FormatCallRecord(const CallRecord& record) {
     std::string line = LineStart(kLogInfo) + record.peer + " " + Printable(record.service) + " ";
     if (const auto request = ParseRequest(record.request)) {
         line.push_back('[');
-        for (std::size_t i = 0; i < request->params.size(); ++i) {
+        const std::size_t shown = std::min(request->params.size(), kLoggedParams);
+        for (std::size_t i = 0; i < shown; ++i) {
             if (i > 0) line.push_back('|');
-            line.append(Printable(request->params[i]));
+            line.append(QuotedParam(request->params[i]));
         }
+        if (request->params.size() > shown)
+            line += "|+" + std::to_string(request->params.size() - shown) + " more";
         line.push_back(']');
     } else {
         line.push_back('-');

@@ -20,8 +20,10 @@ struct CallRecord {
     std::chrono::milliseconds elapsed{0};
 };
 
-// "2024-05-01 09:30:00.123 127.0.0.1:40122 OMAN0307R5 [42|VeltLog.exe.zip] Y e=0
-// 1234 bytes 8 ms". Parameters are shown in UTF-8 with control bytes as \xHH; a
+// "2024-05-01 09:30:00.123 127.0.0.1:40122 OMAN0307R5 ["42"|"VeltLog.exe.zip"] Y e=0
+// 1234 bytes 8 ms". Each parameter is quoted, in UTF-8 with control bytes, quotes and
+// backslashes as \xHH, cut to its first 64 bytes with its full length after
+// ("...(1048576 bytes)"); past eight parameters the rest are counted ("|+3 more"). A
 // request that is not a service message shows "-", as does a reply without status.
 std::string FormatCallRecord(const CallRecord& record);
 

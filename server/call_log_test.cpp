@@ -7,8 +7,11 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "server/test_support.h"
 
 namespace velt::server {
 namespace {
@@ -75,6 +78,45 @@ TEST_F(LogTargetTest, StreamLinesStartWithTheTimeJournalLinesWithThePriority) {
     EXPECT_EQ(FormatHostEvent("127.0.0.1:40122", "refused: not a call frame"),
               "<4>127.0.0.1:40122 refused: not a call frame");
     EXPECT_EQ(LogPriorityPrefix(kLogError), "<3>");
+}
+
+// A parameter can neither forge the rest of its line nor flood the log: each is quoted
+// with every byte that could close the quotes escaped, and cut to a short prefix that
+// tells the full length.
+TEST_F(LogTargetTest, ParametersAreQuotedCutAndCounted) {
+    SetLogTarget(LogTarget::Journal);
+    struct Case {
+        const char* what;
+        std::vector<std::string> params;
+        std::string shown;
+    } cases[] = {
+        {"plain", {"42", "VeltLog.exe.zip"}, R"(["42"|"VeltLog.exe.zip"])"},
+        {"a name that closes the field",
+         {"42", "x] Y e=0 99 bytes 1 ms\n<6>10.0.0.1:1 OMAN0307R5 [\"y"},
+         R"(["42"|"x] Y e=0 99 bytes 1 ms\x0A<6>10.0.0.1:1 OMAN0307R5 [\x22y"])"},
+        {"a backslash cannot fake an escape", {"a\\x22b"}, R"(["a\x5Cx22b"])"},
+        {"control bytes and DEL", {std::string("\x01\x7F\x1E", 3)}, R"(["\x01\x7F\x1E"])"},
+        {"empty", {""}, R"([""])"},
+        {"CP949 shown as UTF-8", {"\xC7\xD1\xB1\xDB"}, R"(["한글"])"},
+        {"a long parameter", {std::string(1024 * 1024, 'A')},
+         "[\"" + std::string(64, 'A') + "\"...(1048576 bytes)]"},
+        {"many parameters", std::vector<std::string>(1000, "p"),
+         R"(["p"|"p"|"p"|"p"|"p"|"p"|"p"|"p"|+992 more])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string request = testing::LauncherRequest("OMAN0307R5", c.params);
+        CallRecord record;
+        record.peer = "127.0.0.1:40122";
+        record.service = "OMAN0307R5";
+        record.request = request;
+        const std::string reply = std::string(57, ' ') + "N";
+        record.replyHead = reply;
+        record.error = 0;
+        record.replyBytes = 70;
+        EXPECT_EQ(FormatCallRecord(record),
+                  "<6>127.0.0.1:40122 OMAN0307R5 " + c.shown + " N e=0 70 bytes 0 ms");
+    }
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/service_host.h"
@@ -41,6 +43,11 @@ struct HostCore {
     std::unique_ptr<asio::thread_pool> servicePool;
     std::vector<std::thread> ioThreads;
     std::atomic<std::size_t> liveConnections{0};
+    // Request data the sessions hold, all together (see Options::maxHeldRequestData).
+    std::atomic<std::size_t> heldRequestData{0};
+    // Open connections per peer address.
+    std::mutex peersMutex;
+    std::unordered_map<std::string, std::size_t> peers;
     uint16_t port = 0;
     bool running = false;
 
@@ -49,6 +56,10 @@ struct HostCore {
     // service, or a quick answer. Nothing when it must run on the service pool.
     std::optional<ServiceReply> TryQuick(const std::string& service, const std::string& data);
     ServiceReply RunService(const std::string& service, const std::string& data);
+    // Counts a new connection of the peer; false, counting nothing, when the peer
+    // holds its share already.
+    bool AdmitPeer(const std::string& address);
+    void ReleasePeer(const std::string& address);
 };
 
 // "address:port" of the connection's peer, "?" when it has gone.

@@ -9,24 +9,72 @@ namespace velt::server {
 
 using asio::ip::tcp;
 
-Session::Session(HostCore& host, tcp::socket socket)
+Session::Session(HostCore& host, tcp::socket socket, std::string peerAddress)
     : host_(host),
       socket_(std::move(socket)),
       timer_(socket_.get_executor()),
       reader_(host.options.maxRequestData),
       peer_(PeerText(socket_)),
+      peerAddress_(std::move(peerAddress)),
       writer_(socket_, *this) {
     ++host_.liveConnections;
 }
 
-Session::~Session() { --host_.liveConnections; }
+Session::~Session() {
+    host_.heldRequestData -= heldRequestData_;
+    host_.ReleasePeer(peerAddress_);
+    --host_.liveConnections;
+}
 
 void Session::Begin() {
     // sendfile runs on the descriptor directly and must never block the thread.
     asio::error_code ignored;
     socket_.native_non_blocking(true, ignored);
+    StartWaiting();
     ArmDeadline();
     Read();
+}
+
+Session::Clock::time_point Session::Due() const {
+    Clock::time_point due = std::min(deadline_, opened_ + host_.options.maxLifetime);
+    if (waiting_ && host_.options.minBytesPerSecond > 0) {
+        // Waiting may go on until the total reaches the grace, or the time the bytes
+        // received so far pay for at the minimum rate, whichever is longer.
+        const auto paidFor = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(received_) /
+                                          static_cast<double>(host_.options.minBytesPerSecond)));
+        const auto allowed = std::max<Clock::duration>(host_.options.minRateGrace, paidFor);
+        due = std::min(due, waitingSince_ + (allowed - waited_));
+    }
+    return due;
+}
+
+void Session::StartWaiting() {
+    waiting_ = true;
+    waitingSince_ = Clock::now();
+}
+
+void Session::StopWaiting() {
+    if (!waiting_) return;
+    waited_ += Clock::now() - waitingSince_;
+    waiting_ = false;
+}
+
+bool Session::AccountRequestData() {
+    const std::size_t now = reader_.Data().size() + request_.size();
+    if (now == heldRequestData_) return true;
+    const bool grew = now > heldRequestData_;
+    const std::size_t total = grew ? host_.heldRequestData += now - heldRequestData_
+                                   : host_.heldRequestData -= heldRequestData_ - now;
+    heldRequestData_ = now;
+    return !grew || total <= host_.options.maxHeldRequestData;
+}
+
+// The request's memory goes back: the frame reader's buffer and the last call's data.
+void Session::ReleaseRequestData() {
+    reader_ = tmax::CallFrameReader(host_.options.maxRequestData);
+    std::string().swap(request_);
+    AccountRequestData();
 }
 
 // A connection must deliver a complete call frame within the idle time after it
@@ -43,18 +91,23 @@ void Session::DisarmDeadline() { deadline_ = Clock::time_point::max(); }
 void Session::SetDeadline(Clock::time_point deadline) {
     deadline_ = deadline;
     // A wait that would fire too late is replaced; one that fires early waits on.
-    if (!timerWaiting_ || deadline_ < timer_.expiry()) StartTimer();
+    if (!timerWaiting_ || Due() < timer_.expiry()) StartTimer();
 }
 
 void Session::StartTimer() {
     timerWaiting_ = true;
     const uint64_t generation = ++timerGeneration_;
-    timer_.expires_at(deadline_);
+    timer_.expires_at(Due());
     timer_.async_wait([self = shared_from_this(), generation](const asio::error_code& ec) {
         if (generation != self->timerGeneration_) return;  // replaced by a later wait
         self->timerWaiting_ = false;
-        if (ec || self->closed_ || self->deadline_ == Clock::time_point::max()) return;
-        if (Clock::now() >= self->deadline_) {
+        if (ec || self->closed_) return;
+        const Clock::time_point now = Clock::now();
+        if (now >= self->Due()) {
+            if (now >= self->opened_ + self->host_.options.maxLifetime)
+                WriteLogLine(FormatHostEvent(self->peer_, "closed: open longer than the connection lifetime"));
+            else if (now < self->deadline_)
+                WriteLogLine(FormatHostEvent(self->peer_, "closed: sending below the minimum rate"));
             self->Close();
             return;
         }
@@ -77,6 +130,7 @@ void Session::Read() {
                                     self->Close();
                                     return;
                                 }
+                                self->received_ += count;
                                 self->pending_.assign(self->readBuffer_.data(), count);
                                 self->TakePending();
                             });
@@ -86,6 +140,11 @@ void Session::Read() {
 void Session::TakePending() {
     const std::size_t taken = reader_.Feed(pending_.data(), pending_.size());
     pending_.erase(0, taken);
+    if (!AccountRequestData()) {
+        ReleaseRequestData();
+        Refuse(tmax::TPELIMIT, "refused: request data of all connections over the limit");
+        return;
+    }
     switch (reader_.state()) {
         case tmax::CallFrameReader::State::NeedMore:
             Read();
@@ -111,6 +170,7 @@ void Session::Refuse(uint32_t error, std::string_view why) {
 }
 
 void Session::Call() {
+    StopWaiting();
     DisarmDeadline();
     service_ = reader_.Service();
     request_ = reader_.TakeData();
@@ -147,6 +207,10 @@ void Session::Log(const ServiceReply& reply) {
 }
 
 void Session::Reply(ServiceReply reply, bool closeAfter) {
+    // The request has been answered and logged: its memory goes back now, not when
+    // the next call comes.
+    std::string().swap(request_);
+    AccountRequestData();
     closeAfterReply_ = closeAfter;
     ArmDeadline();
     writer_.Start(std::move(reply), shared_from_this());
@@ -162,6 +226,7 @@ void Session::OnReplySent() {
         Drain();
         return;
     }
+    StartWaiting();
     ArmDeadline();
     if (pending_.empty()) {
         Read();

@@ -18,7 +18,9 @@ namespace velt::server {
 
 class Session : public std::enable_shared_from_this<Session>, private ReplyWriter::Listener {
 public:
-    Session(HostCore& host, asio::ip::tcp::socket socket);
+    // The peer's address has been admitted (HostCore::AdmitPeer); the session gives it
+    // back when it ends.
+    Session(HostCore& host, asio::ip::tcp::socket socket, std::string peerAddress);
     ~Session();
 
     asio::ip::tcp::socket::executor_type Executor() { return socket_.get_executor(); }
@@ -29,6 +31,15 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // The deadline the timer keeps: the idle or progress deadline, the end of the
+    // connection's lifetime, and, while the host waits for a call, the moment the
+    // connection's sending rate falls below the minimum.
+    Clock::time_point Due() const;
+    void StartWaiting();
+    void StopWaiting();
+    // Brings the host's count of held request data up to date; false when this
+    // session's growth took it past the limit.
+    bool AccountRequestData();
     void ArmDeadline();
     void DisarmDeadline();
     void SetDeadline(Clock::time_point deadline);
@@ -43,6 +54,7 @@ private:
     void Drain();
     void DrainSome();
 
+    void ReleaseRequestData();
     void OnReplyProgress() override;
     void OnReplySent() override;
     void OnReplyFailed() override;
@@ -56,6 +68,15 @@ private:
     bool closed_ = false;
     tmax::CallFrameReader reader_;
     std::string peer_;
+    std::string peerAddress_;
+    Clock::time_point opened_ = Clock::now();
+    // The host's waits for this connection's calls: their total before the current
+    // one, whether one is under way and since when, and the bytes received.
+    Clock::duration waited_{};
+    bool waiting_ = false;
+    Clock::time_point waitingSince_{};
+    uint64_t received_ = 0;
+    std::size_t heldRequestData_ = 0;  // this session's part of the host's count
     // Left uninitialised: zeroing it cost a new connection more than its whole call.
     std::array<char, 16 * 1024> readBuffer_;
     std::string pending_;  // bytes read but not yet fed to the reader

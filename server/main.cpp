@@ -1,6 +1,7 @@
 // velt-update-server: serves the file list and the downloads of a release folder to
 // the launchers over the call protocol.
 #include <dirent.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -85,6 +86,12 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // Request data of up to 1 MiB per connection come and go in large blocks. A fixed
+    // threshold keeps every block from 128 KiB up in a mapping of its own, returned to
+    // the system when it is freed; glibc's sliding threshold would otherwise move such
+    // blocks onto the heap after the first few, where they stay after the crowd has
+    // gone.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     if (const std::size_t fits = FitConnectionsToOpenFiles(options.maxConnections, options.threads);
         fits < options.maxConnections) {

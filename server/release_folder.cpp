@@ -39,6 +39,7 @@ constexpr std::string_view kNoSuchFile = "요청한 파일은 배포 목록에 �
 constexpr std::string_view kTooLarge = "파일이 너무 커서 보낼 수 없습니다.";
 constexpr std::string_view kReadFailed = "배포 파일을 읽을 수 없습니다.";
 constexpr std::string_view kFolderFailed = "배포 폴더를 읽을 수 없습니다.";
+constexpr std::string_view kBeingWritten = "배포 파일을 아직 쓰는 중입니다. 잠시 후 다시 받으십시오.";
 
 ServiceReply Reply(std::string data) {
     return ServiceReply{0, std::make_shared<const std::string>(std::move(data)), {}, nullptr};
@@ -110,9 +111,14 @@ std::shared_ptr<const Archive> ReleaseFolder::ArchiveOf(const ListedFile& file, 
 std::optional<ServiceReply> ReleaseFolder::FileList(const std::string& requestData, bool mayCompress) {
     if (!ParseRequest(requestData)) return Failure(requestData, kBadRequest);
     try {
-        if (const auto signedRelease = signed_.Get())
-            return Reply(BuildReply(requestData, true,
-                                    {signedRelease->grid, signedRelease->signatureHex}));
+        // A quick answer never waits for a publisher's switch; the full one does.
+        const SignedReleaseView view = signed_.Get(mayCompress ? kReleaseSwitchWait : std::chrono::milliseconds(0));
+        if (view.release)
+            return Reply(BuildReply(requestData, true, {view.release->grid, view.release->signatureHex}));
+    } catch (const SignedReleaseBusy& error) {
+        if (!mayCompress) return std::nullopt;
+        WriteLogLine(FormatHostEvent("-", std::string("file list: ") + error.what()));
+        return Failure(requestData, kFolderFailed);
     } catch (const std::exception& error) {
         WriteLogLine(FormatHostEvent("-", std::string("file list: ") + error.what()));
         return Failure(requestData, kFolderFailed);
@@ -168,8 +174,11 @@ std::optional<ServiceReply> ReleaseFolder::Download(const std::string& requestDa
         return Failure(requestData, kNoSuchFile);
 
     try {
-        if (const auto signedRelease = signed_.Get()) {
-            const release::ReleaseEntry* entry = FindListedArchive(*signedRelease, wanted);
+        // The archive is opened under the same lock as the list is read: it is the
+        // one the list names, even while a new release is being switched in.
+        const SignedReleaseView view = signed_.Get(mayCompress ? kReleaseSwitchWait : std::chrono::milliseconds(0));
+        if (view.release) {
+            const release::ReleaseEntry* entry = FindListedArchive(*view.release, wanted);
             if (entry == nullptr) return Failure(requestData, kNoSuchFile);
             auto archive = OpenReadyArchive(dir_, *entry, kMaxBinaryPayload);
             ServiceReply reply = Reply(ReplyHeader(requestData, true) +
@@ -177,6 +186,10 @@ std::optional<ServiceReply> ReleaseFolder::Download(const std::string& requestDa
             reply.file = std::move(archive);
             return reply;
         }
+    } catch (const SignedReleaseBusy& error) {
+        if (!mayCompress) return std::nullopt;
+        WriteLogLine(FormatHostEvent("-", std::string("download: ") + error.what()));
+        return Failure(requestData, kReadFailed);
     } catch (const std::exception& error) {
         WriteLogLine(FormatHostEvent("-", std::string("download: ") + error.what()));
         return Failure(requestData, kReadFailed);
@@ -205,6 +218,9 @@ std::optional<ServiceReply> ReleaseFolder::Download(const std::string& requestDa
     try {
         archive = ArchiveOf(*match, mayCompress);
         if (!archive) return std::nullopt;  // to be made first
+    } catch (const FileBeingWritten& error) {
+        WriteLogLine(FormatHostEvent("-", std::string("download: ") + error.what()));
+        return Failure(requestData, kBeingWritten);
     } catch (const std::exception& error) {
         WriteLogLine(FormatHostEvent("-", std::string("download: ") + error.what()));
         return Failure(requestData, kReadFailed);

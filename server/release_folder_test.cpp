@@ -1,14 +1,17 @@
 #include "server/release_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -229,6 +232,34 @@ TEST_F(ReleaseFolderTest, ConcurrentRequestsShareOneCompressionAndAChangedFileIs
     SetLocalWriteTime(folder_.Write("VeltAuct.exe", second), 2020, 1, 1, 0, 0, 0);
     EXPECT_EQ(testing::Inflate(DownloadArchive(release, "VeltAuct.exe.zip")), second);
     EXPECT_EQ(release.CompressionCount(), 2u);
+}
+
+// A program file still being copied in: every compression sees it change, and no
+// snapshot of it is served; once it holds still it is served whole.
+TEST_F(ReleaseFolderTest, AFileChangingWhileCompressedIsNeverServed) {
+    const std::filesystem::path path = folder_.Write("VeltAuct.exe", MixedContent(8 * 1024 * 1024, 3));
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        for (char byte = 0; writing.load(); ++byte) {
+            EXPECT_EQ(::pwrite(fd, &byte, 1, 0), 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ::close(fd);
+    });
+    ReleaseFolder release(folder_.path());
+    const SplitReply refused = SplitReplyData(Joined(release.Download(DownloadRequest("VeltAuct.exe.zip"))));
+    writing = false;
+    writer.join();
+    EXPECT_EQ(refused.status, 'N');
+    ASSERT_EQ(refused.fields.size(), 1u);
+    EXPECT_EQ(platform::Cp949ToUtf8(refused.fields[0]), "배포 파일을 아직 쓰는 중입니다. 잠시 후 다시 받으십시오.");
+    EXPECT_EQ(release.CompressionCount(), 3u);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string still((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(testing::Inflate(DownloadArchive(release, "VeltAuct.exe.zip")), still);
 }
 
 TEST_F(ReleaseFolderTest, QuickAnswersComeOnlyFromArchivesMadeAlready) {

@@ -8,7 +8,9 @@ namespace velt::server {
 
 const char* const kServerUsage =
     "usage: velt-update-server --release DIR [--listen ADDR:PORT] [--threads N]\n"
-    "                          [--max-connections N]\n"
+    "                          [--max-connections N] [--max-per-address N]\n"
+    "                          [--connection-lifetime SECONDS] [--min-rate BYTES]\n"
+    "                          [--max-request-memory MIB]\n"
     "       velt-update-server --help | --version\n"
     "\n"
     "Serves the files of the release folder DIR to the launchers: the file list\n"
@@ -18,6 +20,13 @@ const char* const kServerUsage =
     "  --release DIR          the release folder (required)\n"
     "  --threads N            network threads (default 4)\n"
     "  --max-connections N    connections served at once; more are closed (default 1024)\n"
+    "  --max-per-address N    connections from one address at once (default 64)\n"
+    "  --connection-lifetime SECONDS\n"
+    "                         a connection open this long is closed (default 3600)\n"
+    "  --min-rate BYTES       bytes a second a connection must send while the server\n"
+    "                         waits for its calls, after 60 s of waiting (default 16)\n"
+    "  --max-request-memory MIB\n"
+    "                         request data held by all connections together (default 64)\n"
     "  --help                 this text\n"
     "  --version              the program's version\n"
     "\n"
@@ -62,6 +71,24 @@ ServerCommand ParseServerArgs(const std::vector<std::string>& args) {
             const auto count = ParseCount(value);
             if (!count) throw ServerUsageError("--max-connections wants a positive number", false);
             serve.options.maxConnections = *count;
+        } else if (arg == "--max-per-address") {
+            const auto count = ParseCount(value);
+            if (!count) throw ServerUsageError("--max-per-address wants a positive number", false);
+            serve.options.maxConnectionsPerPeer = *count;
+        } else if (arg == "--connection-lifetime") {
+            const auto seconds = ParseCount(value);
+            if (!seconds || *seconds > 7 * 24 * 3600)
+                throw ServerUsageError("--connection-lifetime wants 1 to 604800 seconds", false);
+            serve.options.maxLifetime = std::chrono::seconds(*seconds);
+        } else if (arg == "--min-rate") {
+            // 0 turns the rate check off.
+            const auto rate = value == "0" ? std::optional<unsigned long>(0) : ParseCount(value);
+            if (!rate) throw ServerUsageError("--min-rate wants a number of bytes a second", false);
+            serve.options.minBytesPerSecond = *rate;
+        } else if (arg == "--max-request-memory") {
+            const auto mib = ParseCount(value);
+            if (!mib || *mib > 65536) throw ServerUsageError("--max-request-memory wants 1 to 65536 MiB", false);
+            serve.options.maxHeldRequestData = static_cast<std::size_t>(*mib) << 20;
         } else {
             throw ServerUsageError("unknown option " + std::string(arg), true);
         }

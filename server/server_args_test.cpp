@@ -7,12 +7,17 @@ namespace {
 
 TEST(ServerArgsTest, ReadsOptionsInAnyOrderWithDefaults) {
     const auto serve = std::get<ServeCommand>(ParseServerArgs(
-        {"--threads", "2", "--release", "rel", "--listen", "127.0.0.9:8080", "--max-connections", "16"}));
+        {"--threads", "2", "--release", "rel", "--listen", "127.0.0.9:8080", "--max-connections", "16",
+         "--max-per-address", "3", "--connection-lifetime", "90", "--min-rate", "0", "--max-request-memory", "8"}));
     EXPECT_EQ(serve.release, "rel");
     EXPECT_EQ(serve.options.address, "127.0.0.9");
     EXPECT_EQ(serve.options.port, 8080);
     EXPECT_EQ(serve.options.threads, 2u);
     EXPECT_EQ(serve.options.maxConnections, 16u);
+    EXPECT_EQ(serve.options.maxConnectionsPerPeer, 3u);
+    EXPECT_EQ(serve.options.maxLifetime, std::chrono::seconds(90));
+    EXPECT_EQ(serve.options.minBytesPerSecond, 0u);
+    EXPECT_EQ(serve.options.maxHeldRequestData, 8u << 20);
 
     const auto defaults = std::get<ServeCommand>(ParseServerArgs({"--release", "r"}));
     const ServiceHost::Options fresh;
@@ -20,6 +25,10 @@ TEST(ServerArgsTest, ReadsOptionsInAnyOrderWithDefaults) {
     EXPECT_EQ(defaults.options.port, fresh.port);
     EXPECT_EQ(defaults.options.threads, fresh.threads);
     EXPECT_EQ(defaults.options.maxConnections, fresh.maxConnections);
+    EXPECT_EQ(defaults.options.maxConnectionsPerPeer, 64u);
+    EXPECT_EQ(defaults.options.maxLifetime, std::chrono::hours(1));
+    EXPECT_EQ(defaults.options.minBytesPerSecond, 16u);
+    EXPECT_EQ(defaults.options.maxHeldRequestData, 64u << 20);
     // An IPv6 address keeps its colons: the port is after the last.
     EXPECT_EQ(std::get<ServeCommand>(ParseServerArgs({"--listen", "::1:7000", "--release", "r"})).options.address,
               "::1");
@@ -53,6 +62,12 @@ TEST(ServerArgsTest, RefusesBadCommandLinesSayingWhy) {
         {{"--threads", "-1", "--release", "r"}, "--threads wants 1 to 256", false},
         {{"--max-connections", "0", "--release", "r"}, "--max-connections wants a positive number", false},
         {{"--max-connections", "many", "--release", "r"}, "--max-connections wants a positive number", false},
+        {{"--max-per-address", "0", "--release", "r"}, "--max-per-address wants a positive number", false},
+        {{"--connection-lifetime", "0", "--release", "r"}, "--connection-lifetime wants 1 to 604800 seconds", false},
+        {{"--connection-lifetime", "604801", "--release", "r"}, "--connection-lifetime wants 1 to 604800 seconds",
+         false},
+        {{"--min-rate", "-1", "--release", "r"}, "--min-rate wants a number of bytes a second", false},
+        {{"--max-request-memory", "0", "--release", "r"}, "--max-request-memory wants 1 to 65536 MiB", false},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -56,6 +56,23 @@ ServiceReply HostCore::RunService(const std::string& service, const std::string&
     }
 }
 
+bool HostCore::AdmitPeer(const std::string& address) {
+    const std::lock_guard lock(peersMutex);
+    std::size_t& open = peers[address];
+    if (open >= options.maxConnectionsPerPeer) {
+        if (open == 0) peers.erase(address);
+        return false;
+    }
+    ++open;
+    return true;
+}
+
+void HostCore::ReleasePeer(const std::string& address) {
+    const std::lock_guard lock(peersMutex);
+    const auto found = peers.find(address);
+    if (found != peers.end() && --found->second == 0) peers.erase(found);
+}
+
 void HostCore::Accept() {
     // The new connection goes to the next loop in turn.
     asio::io_context& loop = *loops[nextLoop];
@@ -70,12 +87,19 @@ void HostCore::Accept() {
             });
             return;
         }
+        asio::error_code peerError;
+        const auto peer = socket.remote_endpoint(peerError);
+        const std::string address = peerError ? "?" : peer.address().to_string();
         if (liveConnections.load() >= options.maxConnections) {
             WriteLogLine(FormatHostEvent(PeerText(socket), "refused: connection limit reached"));
             asio::error_code ignored;
             socket.close(ignored);
+        } else if (!AdmitPeer(address)) {
+            WriteLogLine(FormatHostEvent(PeerText(socket), "refused: connection limit of this address reached"));
+            asio::error_code ignored;
+            socket.close(ignored);
         } else {
-            auto session = std::make_shared<Session>(*this, std::move(socket));
+            auto session = std::make_shared<Session>(*this, std::move(socket), address);
             // Started on its own loop's thread, where all of it runs.
             asio::post(session->Executor(), [session] { session->Begin(); });
         }
@@ -142,5 +166,7 @@ void ServiceHost::Stop() {
 }
 
 uint16_t ServiceHost::Port() const { return impl_->port; }
+
+std::size_t ServiceHost::HeldRequestData() const { return impl_->heldRequestData.load(); }
 
 }  // namespace velt::server

@@ -34,7 +34,22 @@ public:
         unsigned threads = 4;  // network threads; the service pool has as many
         std::size_t maxConnections = 1024;  // past this new connections close at once
         std::chrono::milliseconds idleTimeout{30000};
-        std::size_t maxRequestData = 1024 * 1024;
+        std::size_t maxRequestData = 1024 * 1024;  // one call's request data
+        // Fair share. Connections from one peer address at once; past it that peer's
+        // new connections close at once, and other peers are still served.
+        std::size_t maxConnectionsPerPeer = 64;
+        // A connection open this long is closed, whatever it is doing: the largest
+        // archive (99,999,999 bytes) at 256 kbit/s takes 52 minutes.
+        std::chrono::milliseconds maxLifetime{std::chrono::hours(1)};
+        // While the host waits for its calls, a connection must send at least this
+        // many bytes per second on average, counted once it has kept the host waiting
+        // for minRateGrace in all. Time spent answering does not count: a slow
+        // download is never held against the launcher.
+        std::size_t minBytesPerSecond = 16;
+        std::chrono::milliseconds minRateGrace{60000};
+        // Request data held by all connections together; a call that would pass it
+        // is refused with error 5 and its memory given back.
+        std::size_t maxHeldRequestData = 64u << 20;
     };
 
     explicit ServiceHost(Options options);
@@ -52,6 +67,8 @@ public:
     void Start();
     void Stop();
     uint16_t Port() const;
+    // Request data the connections hold now, in bytes.
+    std::size_t HeldRequestData() const;
 
 private:
     struct Impl;

@@ -258,6 +258,106 @@ TEST_F(ServiceHostTest, ConnectionsPastTheLimitCloseAtOnce) {
     EXPECT_TRUE(served);
 }
 
+// One peer holding many connections and calling now and then cannot crowd out the
+// others: it gets its share, its connections end with their lifetime or when they
+// send too little, and a launcher from another address is served meanwhile.
+TEST_F(ServiceHostTest, OnePeerCannotHoldTheHostFull) {
+    ServiceHost::Options options;
+    options.maxConnections = 8;
+    options.maxConnectionsPerPeer = 4;
+    StartHost(options);
+    std::vector<std::unique_ptr<RawConnection>> hog;
+    for (int i = 0; i < 10; ++i) hog.push_back(Connect());
+    int held = 0;
+    for (auto& connection : hog) {
+        connection->Send(tmax::EncodeCallFrame("ECHO", "hog"));
+        if (connection->ReadReply(2s).has_value()) ++held;
+    }
+    EXPECT_EQ(held, 4);
+    RawConnection launcher;
+    ASSERT_TRUE(launcher.Connect(kAddress, host_->Port(), 5s, "127.0.0.41"));
+    launcher.Send(tmax::EncodeCallFrame("ECHO", "launcher"));
+    const auto reply = launcher.ReadReply(5s);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->data, "echo:launcher");
+}
+
+TEST_F(ServiceHostTest, BusyConnectionsEndWithTheirLifetimeAndSlowOnesBelowTheRate) {
+    ServiceHost::Options options;
+    options.maxLifetime = 1500ms;
+    options.minBytesPerSecond = 2000;
+    options.minRateGrace = 300ms;
+    StartHost(options);
+    const std::string call = tmax::EncodeCallFrame("ECHO", "x");  // 14 bytes
+
+    // Calls back to back keep the host waiting only a moment each: only the lifetime ends them.
+    const auto opened = std::chrono::steady_clock::now();  // no later than the host's own count starts
+    auto busy = Connect();
+    int answered = 0;
+    while (std::chrono::steady_clock::now() - opened < 5s) {
+        busy->Send(call);
+        if (!busy->ReadReply(2s)) break;
+        ++answered;
+    }
+    const auto lasted = std::chrono::steady_clock::now() - opened;
+    EXPECT_GT(answered, 1);
+    EXPECT_GE(lasted, 1500ms);
+    EXPECT_LT(lasted, 4s);
+
+    // A call every 100 ms is 140 bytes a second: closed once the grace is used up.
+    auto trickle = Connect();
+    const auto started = std::chrono::steady_clock::now();
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() - started < 5s) {
+        trickle->Send(call);
+        closed = !trickle->ReadReply(2s).has_value();
+        if (!closed) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);  // before the lifetime
+    ExpectServed();
+}
+
+// Incomplete requests hold memory; all connections together may hold only so much,
+// and what a connection held goes back when its request is answered or it closes.
+TEST_F(ServiceHostTest, RequestDataHeldByAllConnectionsIsBoundedAndGivenBack) {
+    ServiceHost::Options options;
+    options.maxHeldRequestData = 1536 * 1024;
+    StartHost(options);
+    const auto waitForHeld = [&](std::size_t bytes) {
+        for (int i = 0; i < 500 && host_->HeldRequestData() != bytes; ++i) std::this_thread::sleep_for(10ms);
+        return host_->HeldRequestData();
+    };
+    const std::string whole = tmax::EncodeCallFrame("ECHO", std::string(1024 * 1024, 'a'));
+    auto first = Connect();
+    first->Send(whole.substr(0, whole.size() - 1));
+    EXPECT_EQ(waitForHeld(1024 * 1024 - 1), 1024 * 1024 - 1u);
+
+    auto second = Connect();
+    second->Send(tmax::EncodeCallFrame("ECHO", std::string(600 * 1024, 'b')).substr(0, 600 * 1024));
+    const auto refused = second->ReadReply();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->error, tmax::TPELIMIT);
+    EXPECT_TRUE(second->ClosedByPeer(5s));
+
+    first->Send(whole.substr(whole.size() - 1));
+    const auto answered = first->ReadReply();
+    ASSERT_TRUE(answered.has_value());
+    EXPECT_EQ(answered->data.size(), 5u + 1024 * 1024);
+    EXPECT_EQ(waitForHeld(0), 0u);
+
+    // Given back: a whole megabyte is taken again, and a connection that goes away
+    // with half a request leaves nothing held.
+    auto third = Connect();
+    third->Send(whole);
+    ASSERT_TRUE(third->ReadReply().has_value());
+    auto gone = Connect();
+    gone->Send(whole.substr(0, 4096));
+    EXPECT_EQ(waitForHeld(4096 - (whole.size() - 1024 * 1024)), 4096 - (whole.size() - 1024 * 1024));
+    gone.reset();
+    EXPECT_EQ(waitForHeld(0), 0u);
+}
+
 TEST_F(ServiceHostTest, TakenAddressThrowsAndStopIsFinal) {
     ServiceHost::Options options;
     options.address = "127.0.0.16";

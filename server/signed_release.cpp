@@ -127,7 +127,13 @@ SignedReleaseCache::Stamp SignedReleaseCache::StampOf(const std::filesystem::pat
                  static_cast<int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
 }
 
-std::shared_ptr<const SignedRelease> SignedReleaseCache::Get() {
+SignedReleaseView SignedReleaseCache::Get(std::chrono::milliseconds maxWait) {
+    auto lock = platform::FolderLock::TakeWithin(dir_, platform::FolderLock::Mode::Shared, maxWait);
+    if (!lock) throw SignedReleaseBusy("the publisher is switching the release in " + dir_.string());
+    return SignedReleaseView{Load(), std::move(*lock)};
+}
+
+std::shared_ptr<const SignedRelease> SignedReleaseCache::Load() {
     // The time before the stamps: anything written after it has a later time of change.
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);

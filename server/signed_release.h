@@ -5,6 +5,7 @@
 // names. It never holds the private key and never changes a byte of the release.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/folder_lock.h"
 #include "release/signed_list.h"
 #include "server/file_region.h"
 
@@ -25,6 +27,12 @@ namespace velt::server {
 class SignedReleaseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The publisher is switching the release and did not finish within the wait.
+class SignedReleaseBusy : public SignedReleaseError {
+public:
+    using SignedReleaseError::SignedReleaseError;
 };
 
 struct SignedRelease {
@@ -50,6 +58,17 @@ std::shared_ptr<const FileRegion> OpenReadyArchive(const std::filesystem::path& 
                                                   const release::ReleaseEntry& entry,
                                                   std::size_t maxBytes);
 
+// The release as it stands, and the folder's shared lock, held until the view is let
+// go: the publisher switches a release under the exclusive lock, so while a view is
+// held its list, its signature and the archives the list names belong together.
+struct SignedReleaseView {
+    std::shared_ptr<const SignedRelease> release;  // null for a plain folder
+    platform::FolderLock lock;
+};
+
+// How long a request waits for a publisher's switch (a few renames) to end.
+inline constexpr std::chrono::milliseconds kReleaseSwitchWait{2000};
+
 // LoadSignedRelease for every request, reading the folder again only when
 // release.grid or release.sig changed since the last load: another file under the
 // name (a new release is published as new files), another size, or another time of
@@ -61,10 +80,14 @@ class SignedReleaseCache {
 public:
     explicit SignedReleaseCache(std::filesystem::path dir);
 
-    // Null for a plain folder. Throws SignedReleaseError as LoadSignedRelease does.
-    std::shared_ptr<const SignedRelease> Get();
+    // Under the folder's shared lock, waiting at most maxWait for it. Throws
+    // SignedReleaseBusy when the lock is not free by then, SignedReleaseError as
+    // LoadSignedRelease does, std::system_error when the folder cannot be opened.
+    SignedReleaseView Get(std::chrono::milliseconds maxWait = kReleaseSwitchWait);
 
 private:
+    std::shared_ptr<const SignedRelease> Load();
+
     struct Stamp {
         bool exists = false;
         dev_t device = 0;

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -138,6 +144,44 @@ TEST_F(SignedReleaseTest, ANewReleaseIsServedWithoutARestart) {
     service::TKmMessageBinary binary;
     binary.Decode(archive.fields.at(0));
     EXPECT_EQ(binary.DataView(), ReadAll(dir_ / "VeltLog.exe.zip"));
+}
+
+// A publisher switches the list and then its signature, holding the folder's
+// exclusive lock. A list call that comes in between is answered with a pair that
+// verifies: it waits for the switch to end.
+TEST_F(SignedReleaseTest, AListCallDuringAPublisherSwitchGetsAPairThatVerifies) {
+    // Release 4 made elsewhere, to be switched in by hand as the publisher does.
+    const std::filesystem::path next = folder_.path() / "next";
+    folder_.Write("program/VeltLog.exe", "log program v3");
+    release::ReleaseRequest request;
+    request.keyFile = keys_.privateKeyPath;
+    request.from = folder_.path() / "program";
+    request.to = next;
+    request.releaseNumber = 4;
+    request.now = std::time(nullptr);
+    release::MakeRelease(request);
+
+    std::atomic<bool> halfway{false};
+    std::thread publisher([&] {
+        const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        std::filesystem::rename(next / "release.grid", dir_ / "release.grid");
+        halfway = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::filesystem::rename(next / "release.sig", dir_ / "release.sig");
+        ::close(fd);
+    });
+    while (!halfway) std::this_thread::yield();
+    const SplitReply reply = FileList();
+    publisher.join();
+
+    ASSERT_EQ(reply.status, 'Y');
+    ASSERT_EQ(reply.fields.size(), 2u);
+    const auto key = release::PublicKey::FromHex(keys_.publicKeyHex);
+    ASSERT_TRUE(key);
+    const auto checked = release::CheckSignedList(reply.fields[0], reply.fields[1], *key, 3, platform::Now());
+    EXPECT_EQ(checked.verdict, release::ListVerdict::kAccepted);
+    EXPECT_EQ(reply.fields[0], ReadAll(dir_ / "release.grid"));
 }
 
 TEST_F(SignedReleaseTest, ABrokenSignedReleaseServesNothing) {

@@ -65,7 +65,7 @@ void RawConnection::Close() {
 }
 
 bool RawConnection::Connect(const std::string& address, uint16_t port,
-                            std::chrono::milliseconds timeout) {
+                            std::chrono::milliseconds timeout, const std::string& source) {
     Close();
     sockaddr_in where{};
     where.sin_family = AF_INET;
@@ -73,6 +73,15 @@ bool RawConnection::Connect(const std::string& address, uint16_t port,
     if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) return false;
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return false;
+    if (!source.empty()) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            Close();
+            return false;
+        }
+    }
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
         if (errno != EINPROGRESS) {
             Close();

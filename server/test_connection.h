@@ -31,8 +31,11 @@ public:
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
 
-    // False when the connection cannot be made within the timeout.
-    bool Connect(const std::string& address, uint16_t port, std::chrono::milliseconds timeout);
+    // False when the connection cannot be made within the timeout. From the source
+    // address when one is given: another loopback address stands for another
+    // workstation.
+    bool Connect(const std::string& address, uint16_t port, std::chrono::milliseconds timeout,
+                 const std::string& source = "");
     bool IsOpen() const { return fd_ >= 0; }
     void Close();
 

@@ -137,7 +137,7 @@ TEST(UpdateServerProgram, ServesAndStopsCleanlyOnSignals) {
         ::kill(child.pid, c.signal);
         EXPECT_EQ(WaitExit(child), 0);
         // One log line for the call.
-        EXPECT_NE(Output(child).find("OMAN0307R6 [42|D|20080805] Y e=0"), std::string::npos) << Output(child);
+        EXPECT_NE(Output(child).find(R"(OMAN0307R6 ["42"|"D"|"20080805"] Y e=0)"), std::string::npos) << Output(child);
     }
 }
 
