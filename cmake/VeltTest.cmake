@@ -2,6 +2,10 @@
 # A GoogleTest program whose cases ctest lists one by one; every case runs with a
 # fixed time zone unless ENV says otherwise. LOCK names a resource the cases hold while
 # they run (ctest RESOURCE_LOCK), for tests that would disturb each other side by side.
+#
+# Cross-built for Windows, the program runs under Wine, where every start costs a
+# good part of a second: ctest runs it once as a whole (one ctest test per program,
+# its cases reported by GoogleTest), inside the Wine session of cmake/Wine.cmake.
 function(velt_add_gtest name)
   cmake_parse_arguments(ARG "" "LOCK" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -9,6 +13,14 @@ function(velt_add_gtest name)
   set(lock)
   if(ARG_LOCK)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "${VELT_TEST_ENV};${ARG_ENV}" ${lock}
+      FIXTURES_REQUIRED wine
+      TIMEOUT 600)
+    return()
   endif()
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "${VELT_TEST_ENV};${ARG_ENV}" ${lock}

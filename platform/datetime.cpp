@@ -1,9 +1,6 @@
 #include "platform/datetime.h"
 
 #include <cstdio>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace velt::platform {
 namespace {
@@ -23,17 +20,6 @@ bool IsValid(const DateTime& dt) {
            dt.day <= DaysInMonth(dt.year, dt.month) && dt.hour >= 0 && dt.hour <= 23 &&
            dt.minute >= 0 && dt.minute <= 59 && dt.second >= 0 && dt.second <= 59 &&
            dt.millisecond >= 0 && dt.millisecond <= 999;
-}
-
-DateTime FromTm(const std::tm& tm) {
-    DateTime dt;
-    dt.year = tm.tm_year + 1900;
-    dt.month = tm.tm_mon + 1;
-    dt.day = tm.tm_mday;
-    dt.hour = tm.tm_hour;
-    dt.minute = tm.tm_min;
-    dt.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second reads as :59
-    return dt;
 }
 
 // Reads a run of min..max decimal digits at pos. False when there is none or it is
@@ -113,34 +99,6 @@ DateTime TextToDateTime(std::string_view text) {
     return dt;
 }
 
-DateTime Now() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    DateTime dt = LocalDateTime(now.tv_sec).value_or(DateTime{});
-    dt.millisecond = static_cast<int>(now.tv_nsec / 1'000'000);
-    return dt;
-}
-
-std::optional<DateTime> LocalDateTime(time_t utc) {
-    std::tm tm{};
-    if (!localtime_r(&utc, &tm)) return std::nullopt;
-    return FromTm(tm);
-}
-
-std::optional<time_t> MomentOf(const DateTime& local) {
-    std::tm tm{};
-    tm.tm_year = local.year - 1900;
-    tm.tm_mon = local.month - 1;
-    tm.tm_mday = local.day;
-    tm.tm_hour = local.hour;
-    tm.tm_min = local.minute;
-    tm.tm_sec = local.second;
-    tm.tm_isdst = -1;  // let the zone rules decide, as a local wall-clock time
-    const time_t utc = std::mktime(&tm);
-    if (utc == static_cast<time_t>(-1)) return std::nullopt;
-    return utc;
-}
-
 std::optional<uint32_t> DateTimeToDos(const DateTime& dt) {
     if (!IsValid(dt) || dt.year < kDosFirstYear || dt.year > kDosLastYear) return std::nullopt;
     uint32_t date = static_cast<uint32_t>(((dt.year - kDosFirstYear) << 9) | (dt.month << 5) | dt.day);
@@ -160,29 +118,10 @@ DateTime DosToDateTime(uint32_t dos) {
     return dt;
 }
 
-std::optional<uint32_t> FileDosTime(const std::filesystem::path& hostPath) {
-    struct stat st {};
-    if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
-    return DosTimeOf(st.st_mtim.tv_sec);
-}
-
 std::optional<uint32_t> DosTimeOf(time_t utc) {
     const auto local = LocalDateTime(utc);
     if (!local) return std::nullopt;
     return DateTimeToDos(*local);
-}
-
-bool SetFileDosTime(const std::filesystem::path& hostPath, uint32_t dos) {
-    const DateTime dt = DosToDateTime(dos);
-    if (!IsValid(dt)) return false;
-    const auto utc = MomentOf(dt);
-    if (!utc) return false;
-    timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;  // the last-access time stays as it is
-    times[1].tv_sec = *utc;
-    times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, hostPath.c_str(), times, 0) == 0;
 }
 
 }  // namespace velt::platform

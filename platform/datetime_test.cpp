@@ -2,8 +2,6 @@
 
 #include "platform/drive_root_fixture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace velt::platform {
 namespace {
@@ -92,24 +90,21 @@ TEST(DosDateTimeTest, KeepsTheEvenSecondBelowAndTheDosYears) {
 using FileDosTimeTest = DriveRootTest;
 
 TEST_F(FileDosTimeTest, SetsAndReadsTheLastWriteTimeInLocalTime) {
+    if (!IsSeoulTime()) GTEST_SKIP() << "local time is not Seoul's";
     std::filesystem::path file = MakeFile("file.bin");
     uint32_t dos = *DateTimeToDos(At(2008, 11, 27, 10, 15, 30));
     ASSERT_TRUE(SetFileDosTime(file, dos));
 
-    struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtim.tv_sec, 1227748530);  // 01:15:30 UTC is 10:15:30 in Seoul
+    EXPECT_EQ(LastWriteTime(file), 1227748530);  // 01:15:30 UTC is 10:15:30 in Seoul
     EXPECT_EQ(FileDosTime(file), dos);
 
     // A file written at an odd second reads the even second below.
-    timespec odd[2] = {{0, UTIME_OMIT}, {1227748531, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), odd, 0), 0);
+    ASSERT_TRUE(SetLastWriteTime(file, 1227748531));
     EXPECT_EQ(FileDosTime(file), dos);
 
     // Midnight local time is 15:00 UTC the day before; its text is the date alone.
     ASSERT_TRUE(SetFileDosTime(file, *DateTimeToDos(At(2008, 11, 27))));
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtim.tv_sec, 1227711600);
+    EXPECT_EQ(LastWriteTime(file), 1227711600);
     EXPECT_EQ(DateTimeToText(DosToDateTime(*FileDosTime(file))), "2008-11-27");
 }
 
@@ -121,8 +116,7 @@ TEST_F(FileDosTimeTest, FailsOnMissingFilesAndInvalidWords) {
     std::filesystem::path file = MakeFile("file.bin");
     EXPECT_FALSE(SetFileDosTime(file, 0));  // month 0, day 0
 
-    timespec before1980[2] = {{0, UTIME_OMIT}, {100, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), before1980, 0), 0);
+    ASSERT_TRUE(SetLastWriteTime(file, 100));  // 1970, before the DOS years
     EXPECT_EQ(FileDosTime(file), std::nullopt);
 }
 

@@ -4,9 +4,11 @@
 #include "platform/drive_root_fixture.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <map>
-#include <sys/stat.h>
+
+#ifdef _WIN32
+#include "platform/windows_api.h"
+#endif
 
 namespace velt::platform {
 namespace {
@@ -14,6 +16,13 @@ namespace {
 namespace fs = std::filesystem;
 
 using DirSearchTest = DriveRootTest;
+
+// Hidden on Linux by its name (it begins with "."); on Windows by its attribute.
+void MakeHidden([[maybe_unused]] const fs::path& path) {
+#ifdef _WIN32
+    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), ::GetFileAttributesW(path.c_str()) | FILE_ATTRIBUTE_HIDDEN));
+#endif
+}
 
 std::map<std::string, SearchRec> ByName(const std::vector<SearchRec>& found) {
     std::map<std::string, SearchRec> map;
@@ -26,8 +35,9 @@ std::map<std::string, SearchRec> ByName(const std::vector<SearchRec>& found) {
 TEST_F(DirSearchTest, ReportsFilesAndFoldersButNotHiddenOnes) {
     MakeFile("Kelm/bin/au/VeltAuct.exe", "12345");
     MakeFile("Kelm/bin/au/Empty.txt", "");
-    MakeFile("Kelm/bin/au/.hidden", "secret");
+    MakeHidden(MakeFile("Kelm/bin/au/.hidden", "secret"));
     MakeFile("Kelm/bin/au/.cache/inside.txt", "abc");
+    MakeHidden(root_ / "Kelm/bin/au/.cache");
     MakeFolder("Kelm/bin/au/Sub");
     fs::path readOnly = MakeFile("Kelm/bin/au/ReadOnly.dat", "ro");
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -67,8 +77,8 @@ TEST_F(DirSearchTest, ReportsFilesAndFoldersButNotHiddenOnes) {
 
 TEST_F(DirSearchTest, ReportsTheLastWriteTimeAsALocalDosDateTime) {
     fs::path file = MakeFile("Kelm/odd.bin", "data");
-    timespec times[2] = {{0, UTIME_OMIT}, {1227748531, 0}};  // 2008-11-27 10:15:31 in Seoul
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    if (!IsSeoulTime()) GTEST_SKIP() << "local time is not Seoul's";
+    ASSERT_TRUE(SetLastWriteTime(file, 1227748531));  // 2008-11-27 10:15:31 in Seoul
 
     std::map<std::string, SearchRec> byName = ByName(FindFiles("C:\\Kelm"));
     ASSERT_EQ(byName.count("odd.bin"), 1u);

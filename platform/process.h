@@ -1,4 +1,4 @@
-// Processes: a snapshot from /proc, termination, detached start.
+// Processes: a snapshot of the running ones, termination, detached start.
 #pragma once
 
 #include <chrono>
@@ -20,9 +20,9 @@ struct ProcessEntry {
 // Every process the system shows. Processes that vanish meanwhile are left out.
 std::vector<ProcessEntry> ProcessSnapshot();
 
-// SIGKILL; false when the process could not be signalled (gone, another user's).
-// The id may have been given to another process since it was read: to stop a process
-// found in a snapshot, use ProcessHandle.
+// Ends it at once (SIGKILL; TerminateProcess on Windows); false when it could not be
+// ended (gone, another user's). The id may have been given to another process since
+// it was read: to stop a process found in a snapshot, use ProcessHandle.
 bool TerminateProcess(pid_t pid);
 
 // A handle on one process that stays tied to it: once opened, a process that ends and

@@ -9,16 +9,29 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <thread>
+
+#ifdef _WIN32
+#include "platform/windows_api.h"
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#endif
 
 namespace velt::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+pid_t SelfPid() {
+#ifdef _WIN32
+    return static_cast<pid_t>(::GetCurrentProcessId());
+#else
+    return ::getpid();
+#endif
+}
 
 class ProcessTest : public DriveRootTest {
 protected:
@@ -67,6 +80,7 @@ protected:
     std::vector<pid_t> started_;
 };
 
+#ifndef _WIN32
 std::string Link(pid_t pid, const char* name) {
     std::error_code ec;
     return fs::read_symlink("/proc/" + std::to_string(pid) + "/" + name, ec).string();
@@ -83,26 +97,38 @@ pid_t ParentOf(pid_t pid) {
     return parent;
 }
 
+#endif
+
 TEST_F(ProcessTest, StartedProgramIsSeenByItsCopiedNameAndTerminated) {
     // Unique per run, so that programs of other tests cannot be confused with it.
-    std::string image = "VeltAuct" + std::to_string(::getpid()) + ".exe";
+    std::string image = "VeltAuct" + std::to_string(SelfPid()) + ".exe";
     Install("Kelm/bin/au/" + image, VELT_IDLE_PROGRAM);
     SetCurrentDirectory("C:\\Kelm\\bin");
 
     pid_t pid = StartAndFind("C:\\KELM\\BIN\\AU\\" + image, image);
     ASSERT_NE(pid, 0);
+    // The idle program marks the folder it runs in: the launcher's current directory.
+    EXPECT_TRUE(Eventually([&] { return fs::exists(root_ / "Kelm/bin" / (image + ".cwd")); }));
+#ifdef _WIN32
+    // A running program's file can be neither removed nor replaced on Windows.
+    std::error_code ec;
+    EXPECT_FALSE(fs::remove(root_ / "Kelm/bin/au" / image, ec));
+    EXPECT_TRUE(fs::exists(root_ / "Kelm/bin/au" / image));
+#else
     EXPECT_NE(ParentOf(pid), ::getpid());  // adopted by another process: no zombie of ours
     EXPECT_EQ(Link(pid, "cwd"), fs::canonical(root_ / "Kelm/bin").string());
     EXPECT_EQ(Link(pid, "fd/0"), "/dev/null");
 
     // A replaced program file still gives the running process its name.
     fs::remove(root_ / "Kelm/bin/au" / image);
+#endif
     EXPECT_EQ(Named(image), std::vector<pid_t>{pid});
 
     EXPECT_TRUE(TerminateProcess(pid));
     EXPECT_TRUE(Eventually([&] { return Named(image).empty(); }));
 }
 
+#ifndef _WIN32
 TEST_F(ProcessTest, ScriptIsSeenByTheScriptsName) {
     std::string image = "VeltLog" + std::to_string(::getpid()) + ".exe";
     fs::path script = MakeFile("Kelm/bin/au/" + image,
@@ -115,29 +141,55 @@ TEST_F(ProcessTest, ScriptIsSeenByTheScriptsName) {
     EXPECT_TRUE(Eventually([&] { return Named(image).empty(); }));
 }
 
+#endif
+
 TEST_F(ProcessTest, StartFailsForWhatCannotRun) {
     MakeFile("Kelm/bin/au/Plain.exe", "not a program");
+    MakeFolder("Kelm/bin/au/Folder.exe");
+    std::vector<std::string> paths = {"C:\\Kelm\\bin\\au\\Missing.exe", "C:\\Kelm\\bin\\au\\Plain.exe",
+                                      "C:\\Kelm\\bin\\au\\Garbage.exe", "C:\\Kelm\\bin\\au\\Folder.exe",
+                                      "D:\\Kelm\\bin\\au\\VeltAuct.exe", "C:\\..\\bin\\sh"};
+#ifdef _WIN32
+    MakeFile("Kelm/bin/au/Garbage.exe", "MZ garbage");  // a program's first bytes, and no program
+#else
+    fs::permissions(MakeFile("Kelm/bin/au/Garbage.exe", "\x7f" "ELF garbage"), fs::perms::owner_all);
+    // Linux runs only what its permissions let it execute.
     fs::path noExec = Install("Kelm/bin/au/NoExec.exe", VELT_IDLE_PROGRAM);
     fs::permissions(noExec, fs::perms::owner_read | fs::perms::owner_write);
-    fs::permissions(MakeFile("Kelm/bin/au/Garbage.exe", "\x7f" "ELF garbage"), fs::perms::owner_all);
-    MakeFolder("Kelm/bin/au/Folder.exe");
-
-    for (const char* path : {"C:\\Kelm\\bin\\au\\Missing.exe", "C:\\Kelm\\bin\\au\\Plain.exe",
-                             "C:\\Kelm\\bin\\au\\NoExec.exe", "C:\\Kelm\\bin\\au\\Garbage.exe",
-                             "C:\\Kelm\\bin\\au\\Folder.exe", "D:\\Kelm\\bin\\au\\VeltAuct.exe",
-                             "C:\\..\\bin\\sh"}) {
+    paths.push_back("C:\\Kelm\\bin\\au\\NoExec.exe");
+#endif
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(StartDetached(path));
     }
 }
 
 TEST_F(ProcessTest, SnapshotShowsThisProcessAndTerminateRefusesTheGone) {
+#ifdef _WIN32
+    wchar_t module[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, module, MAX_PATH);
+    const std::string selfName = fs::path(module).filename().string();
+#else
+    const std::string selfName = fs::path(Link(::getpid(), "exe")).filename().string();
+#endif
     bool self = false;
     for (const ProcessEntry& entry : ProcessSnapshot()) {
-        if (entry.pid == ::getpid()) self = entry.imageName == fs::path(Link(::getpid(), "exe")).filename();
+        if (entry.pid == SelfPid()) self = entry.imageName == selfName;
     }
     EXPECT_TRUE(self);
+    EXPECT_FALSE(TerminateProcess(0));
+    EXPECT_FALSE(TerminateProcess(-1));
 
+#ifdef _WIN32
+    // A process that has ended can no longer be terminated.
+    std::string image = "VeltAuth" + std::to_string(SelfPid()) + ".exe";
+    Install("Kelm/bin/au/" + image, VELT_IDLE_PROGRAM);
+    pid_t pid = StartAndFind("C:\\Kelm\\bin\\au\\" + image, image);
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(TerminateProcess(pid));
+    ASSERT_TRUE(Eventually([&] { return Named(image).empty(); }));
+    EXPECT_FALSE(TerminateProcess(pid));
+#else
     // A process that has ended and been reaped can no longer be signalled.
     pid_t child = ::fork();
     if (child == 0) ::_exit(0);
@@ -145,6 +197,7 @@ TEST_F(ProcessTest, SnapshotShowsThisProcessAndTerminateRefusesTheGone) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_FALSE(TerminateProcess(child));
+#endif
 }
 
 TEST(ProcessHandle, HoldsItsProcessAndNotTheIdAfterItEnds) {

@@ -1,14 +1,9 @@
 #include "platform/winpath.h"
 
-#include "platform/codepage.h"
+#include "platform/winpath_host.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <system_error>
-#include <unistd.h>
-#include <vector>
 
 namespace velt::platform {
 namespace {
@@ -21,7 +16,11 @@ std::string currentDirectory = "C:\\";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-[[noreturn]] void Fail(std::string_view path, std::string_view why) {
+}  // namespace
+
+namespace detail {
+
+void FailPath(std::string_view path, std::string_view why) {
     std::string text = "Cannot map the path '";
     for (char c : path) {
         if (c == '\0') {
@@ -34,6 +33,12 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
     text.append(why);
     throw PathError(text);
 }
+
+}  // namespace detail
+
+namespace {
+
+[[noreturn]] void Fail(std::string_view path, std::string_view why) { detail::FailPath(path, why); }
 
 // Characters Windows does not allow inside a file name. The drive colon is taken off
 // before components are checked, so a colon here would name another drive or a stream.
@@ -101,44 +106,6 @@ std::vector<std::string> AbsoluteComponents(std::string_view windowsPath) {
     return components;
 }
 
-// The host spelling of one component inside an existing folder: the exact spelling
-// when it exists, else the first entry equal to it without regard to ASCII case. The
-// names are compared in their code page 949 form, as Windows compares them.
-std::optional<std::string> FindEntry(const fs::path& folder, const std::string& utf8Name,
-                                     const std::string& cp949Name) {
-    std::error_code ec;
-    if (fs::symlink_status(folder / utf8Name, ec).type() != fs::file_type::not_found && !ec) {
-        return utf8Name;
-    }
-    fs::directory_iterator it(folder, ec);
-    if (ec) return std::nullopt;
-    for (const fs::directory_entry& entry : it) {
-        std::string candidate = entry.path().filename().string();
-        if (SameTextAscii(Utf8ToCp949(candidate), cp949Name)) return candidate;
-    }
-    return std::nullopt;
-}
-
-fs::path HostPathOf(const std::vector<std::string>& components, std::string_view windowsPath) {
-    fs::path host = DriveRoot();
-    bool scanning = true;  // false once a component is missing: nothing below it exists
-    for (const std::string& component : components) {
-        std::string utf8 = Cp949ToUtf8(component);
-        if (utf8.find("\xEF\xBF\xBD") != std::string::npos) {
-            Fail(windowsPath, "a name is not valid code page 949 text");
-        }
-        if (scanning) {
-            if (std::optional<std::string> existing = FindEntry(host, utf8, component)) {
-                host /= *existing;
-                continue;
-            }
-            scanning = false;
-        }
-        host /= utf8;
-    }
-    return host;
-}
-
 std::string WindowsForm(const std::vector<std::string>& components) {
     std::string text = "C:";
     for (const std::string& component : components) {
@@ -150,30 +117,6 @@ std::string WindowsForm(const std::vector<std::string>& components) {
 }
 
 }  // namespace
-
-fs::path DriveRoot() {
-    fs::path root;
-    if (const char* velt = std::getenv("VELT_ROOT"); velt && *velt) {
-        root = velt;
-    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        root = fs::path(xdg) / "velt" / "C";
-    } else {
-        const char* home = std::getenv("HOME");
-        root = fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "velt" / "C";
-    }
-    std::error_code ec;
-    fs::create_directories(root, ec);
-    fs::path absolute = fs::absolute(root, ec);
-    return ec ? root : absolute.lexically_normal();
-}
-
-void FixDriveRootOnce() {
-    const char* velt = std::getenv("VELT_ROOT");
-    if (!velt || !*velt || fs::path(velt).is_absolute()) return;
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(velt, ec);
-    if (!ec) ::setenv("VELT_ROOT", absolute.lexically_normal().c_str(), 1);
-}
 
 std::string UpperAscii(std::string_view text) {
     std::string upper(text);
@@ -197,7 +140,7 @@ std::string FullWindowsPath(std::string_view windowsPath) {
 }
 
 fs::path HostPath(std::string_view windowsPath) {
-    return HostPathOf(AbsoluteComponents(windowsPath), windowsPath);
+    return detail::HostPathOf(AbsoluteComponents(windowsPath), windowsPath);
 }
 
 std::string CurrentDirectory() {
@@ -207,10 +150,11 @@ std::string CurrentDirectory() {
 
 void SetCurrentDirectory(std::string_view windowsPath) {
     std::vector<std::string> components = AbsoluteComponents(windowsPath);
-    fs::path host = HostPathOf(components, windowsPath);
+    fs::path host = detail::HostPathOf(components, windowsPath);
     std::error_code ec;
     if (!fs::is_directory(host, ec)) Fail(windowsPath, "no such folder");
-    if (::chdir(host.c_str()) != 0) Fail(windowsPath, std::generic_category().message(errno));
+    fs::current_path(host, ec);
+    if (ec) Fail(windowsPath, ec.message());
     std::lock_guard lock(currentDirectoryMutex);
     currentDirectory = WindowsForm(components);
 }

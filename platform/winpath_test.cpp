@@ -12,6 +12,32 @@ namespace fs = std::filesystem;
 
 using WinPathTest = DriveRootTest;
 
+// Linux finds the stored spelling of each existing component itself; Windows keeps the
+// spelling given and its file system matches it without regard to case.
+void ExpectNamesEntry(const fs::path& mapped, const fs::path& expected) {
+#ifdef _WIN32
+    auto upper = [](const fs::path& path) {
+        std::wstring text = path.lexically_normal().wstring();
+        for (wchar_t& c : text) {
+            if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+        }
+        return text;
+    };
+    EXPECT_EQ(upper(mapped), upper(expected)) << mapped << " for " << expected;
+#else
+    EXPECT_EQ(mapped, expected);
+#endif
+}
+
+// The process's real current directory is the folder.
+void ExpectCurrentFolder(const fs::path& folder) {
+#ifdef _WIN32
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), folder)) << fs::current_path();
+#else
+    EXPECT_EQ(fs::current_path(), fs::canonical(folder));
+#endif
+}
+
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -44,7 +70,7 @@ TEST_F(WinPathTest, MapsComponentsWithoutRegardToCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.windows);
-        EXPECT_EQ(HostPath(c.windows), *c.host ? root_ / c.host : root_);
+        ExpectNamesEntry(HostPath(c.windows), *c.host ? root_ / c.host : root_);
     }
 }
 
@@ -75,6 +101,9 @@ TEST_F(WinPathTest, RejectsPathsOffTheDrive) {
 }
 
 TEST_F(WinPathTest, PrefersTheExactSpellingAmongCaseTwins) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows folder holds one entry per name, whatever its case";
+#endif
     MakeFolder("Data");
     MakeFolder("DATA");
     EXPECT_EQ(HostPath("C:\\Data"), root_ / "Data");
@@ -97,8 +126,8 @@ TEST_F(WinPathTest, FileCreatedInAnotherCaseReusesTheExistingEntry) {
 
 TEST_F(WinPathTest, KoreanNamesAreCp949OutsideAndUtf8OnTheHost) {
     MakeFile("Kelm/\xEA\xB8\xB0\xEB\xB3\xB8\xEC\xA0\x95\xEB\xB3\xB4.ini");  // 기본정보.ini
-    EXPECT_EQ(HostPath("C:\\KELM\\\xB1\xE2\xBA\xBB\xC1\xA4\xBA\xB8.INI"),
-              root_ / "Kelm/\xEA\xB8\xB0\xEB\xB3\xB8\xEC\xA0\x95\xEB\xB3\xB4.ini");
+    ExpectNamesEntry(HostPath("C:\\KELM\\\xB1\xE2\xBA\xBB\xC1\xA4\xBA\xB8.INI"),
+                     root_ / Utf8Path("Kelm/\xEA\xB8\xB0\xEB\xB3\xB8\xEC\xA0\x95\xEB\xB3\xB4.ini"));
 }
 
 TEST_F(WinPathTest, CurrentDirectoryKeepsTheSpellingAndMovesTheProcess) {
@@ -107,11 +136,11 @@ TEST_F(WinPathTest, CurrentDirectoryKeepsTheSpellingAndMovesTheProcess) {
 
     SetCurrentDirectory("c:/KELM\\BIN\\.\\AU\\");
     EXPECT_EQ(CurrentDirectory(), "C:\\KELM\\BIN\\AU");
-    EXPECT_EQ(fs::current_path(), fs::canonical(root_ / "Kelm/bin/au"));
+    ExpectCurrentFolder(root_ / "Kelm/bin/au");
 
     SetCurrentDirectory("..");
     EXPECT_EQ(CurrentDirectory(), "C:\\KELM\\BIN");
-    EXPECT_EQ(fs::current_path(), fs::canonical(root_ / "Kelm/bin"));
+    ExpectCurrentFolder(root_ / "Kelm/bin");
 }
 
 TEST_F(WinPathTest, FailedChangeOfDirectoryLeavesItAsItWas) {
@@ -122,17 +151,18 @@ TEST_F(WinPathTest, FailedChangeOfDirectoryLeavesItAsItWas) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(SetCurrentDirectory(bad), PathError);
         EXPECT_EQ(CurrentDirectory(), "C:\\Kelm");
-        EXPECT_EQ(fs::current_path(), fs::canonical(root_ / "Kelm"));
+        ExpectCurrentFolder(root_ / "Kelm");
     }
 }
 
 TEST_F(WinPathTest, DriveRootIsCreatedWhenMissing) {
     fs::path fresh = root_ / "fresh" / "C";
-    ::setenv("VELT_ROOT", fresh.c_str(), 1);
+    SetEnvironment("VELT_ROOT", fresh);
     EXPECT_EQ(DriveRoot(), fresh);
     EXPECT_TRUE(fs::is_directory(fresh));
 }
 
+#ifndef _WIN32
 TEST_F(WinPathTest, RelativeDriveRootStaysWhereItWasAtStart) {
     const fs::path before = fs::current_path();
     fs::create_directories(root_ / "start" / "drive");
@@ -147,6 +177,19 @@ TEST_F(WinPathTest, RelativeDriveRootStaysWhereItWasAtStart) {
     FixDriveRootOnce();  // absolute now: left alone
     EXPECT_EQ(DriveRoot(), fs::canonical(root_) / "start" / "drive");
     fs::current_path(before);
+}
+#endif
+
+TEST_F(WinPathTest, WithoutVeltRootDriveCIsTheRealOneOnWindowsOnly) {
+    UnsetEnvironment("VELT_ROOT");
+#ifdef _WIN32
+    EXPECT_EQ(DriveRoot(), fs::path("C:\\"));
+    EXPECT_EQ(HostPath("C:\\Kelm\\bin"), fs::path("C:\\Kelm\\bin"));
+#else
+    SetEnvironment("XDG_DATA_HOME", root_ / "data");
+    EXPECT_EQ(DriveRoot(), root_ / "data/velt/C");
+    UnsetEnvironment("XDG_DATA_HOME");
+#endif
 }
 
 TEST(UpperAsciiTest, UpperCasesAsciiLettersOnlyAndKeepsCp949Pairs) {

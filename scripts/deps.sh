@@ -5,9 +5,17 @@ velt_packages=(g++ cmake ninja-build pkg-config qt6-base-dev libasio-dev zlib1g-
                dpkg-dev desktop-file-utils xvfb openbox x11-utils
                clang-14 libclang-rt-14-dev)
 
-velt_install_deps() {
+# The Windows pass: the MinGW-w64 cross compiler, zlib and libgcrypt built for it,
+# GoogleTest's sources (compiled in the build), and Wine to run the tests.
+velt_windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+                       libgcrypt-mingw-w64-dev googletest wine64)
+
+velt_install_deps() { velt_install_packages "${velt_packages[@]}" "$@"; }
+
+# Exactly the packages named, those that are missing.
+velt_install_packages() {
     local missing=()
-    for p in "${velt_packages[@]}" "$@"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
             || missing+=("$p")
     done
