@@ -1,4 +1,5 @@
-// Ed25519 key pairs, signatures and their verification through OpenSSL.
+// Ed25519 key pairs, signatures and their verification: OpenSSL on Linux, libgcrypt
+// on Windows, the same key files (PKCS#8 PEM) and the same tests on both.
 #pragma once
 
 #include <array>

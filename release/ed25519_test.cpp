@@ -26,6 +26,16 @@ TEST(Ed25519Test, VerifiesTheStandardTestVector) {
     EXPECT_FALSE(key->Verify("", signature));
 }
 
+TEST(Ed25519Test, SignsTheStandardTestVectorFromItsKeyFile) {
+    // The same test's secret key as the PKCS#8 PEM file velt-publish writes: both
+    // libraries read it, derive its public key and sign deterministically.
+    PrivateKey key = PrivateKey::FromPem("-----BEGIN PRIVATE KEY-----\n"
+                                         "MC4CAQAwBQYDK2VwBCIEIEzNCJso/5banbbDRuwRTg9bijGfNaumJNqM9u1PuKb7\n"
+                                         "-----END PRIVATE KEY-----\n");
+    EXPECT_EQ(key.Public().Hex(), kRfcPublicKey);
+    EXPECT_EQ(ToHex(key.Sign(*FromHex(kRfcMessage))), kRfcSignature);
+}
+
 TEST(Ed25519Test, SignatureVerifiesOnlyForItsMessageAndKey) {
     PrivateKey key = PrivateKey::Generate();
     PrivateKey other = PrivateKey::Generate();

@@ -1,4 +1,5 @@
-// SHA-256 through OpenSSL, of byte strings whole or fed in pieces.
+// SHA-256 of byte strings whole or fed in pieces: OpenSSL on Linux, libgcrypt on
+// Windows.
 #pragma once
 
 #include <memory>
