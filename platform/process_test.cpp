@@ -200,6 +200,8 @@ TEST_F(ProcessTest, SnapshotShowsThisProcessAndTerminateRefusesTheGone) {
 #endif
 }
 
+// ProcessHandle has no Windows implementation yet: nothing built for Windows uses it.
+#ifndef _WIN32
 TEST(ProcessHandle, HoldsItsProcessAndNotTheIdAfterItEnds) {
     pid_t child = ::fork();
     if (child == 0) {
@@ -225,6 +227,8 @@ TEST(ProcessHandle, HoldsItsProcessAndNotTheIdAfterItEnds) {
     EXPECT_TRUE(process->WaitForEnd(0ms));
     EXPECT_FALSE(ProcessHandle::Open(child));
 }
+
+#endif
 
 }  // namespace
 }  // namespace velt::platform
