@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/process.h"
@@ -22,7 +21,7 @@ constexpr auto kEndWait = std::chrono::seconds(3);
 void KillProcessByName(std::string_view imageName) { KillProcessesByNames({&imageName, 1}); }
 
 void KillProcessesByNames(std::span<const std::string_view> imageNames) {
-    const pid_t self = ::getpid();
+    const pid_t self = platform::CurrentProcessId();
     const std::vector<platform::ProcessEntry> running = platform::ProcessSnapshot();
     std::vector<platform::ProcessHandle> signalled;
     for (std::string_view imageName : imageNames) {

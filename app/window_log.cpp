@@ -1,28 +1,16 @@
 #include "app/window_log.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/file.h"
 
 namespace velt::app {
 
 void LogWindowLine(std::string_view utf8Line) {
     std::string line(utf8Line);
     line += '\n';
-    const char* data = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;  // nowhere to log to
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
+    platform::WriteToStandardError(line);  // nowhere to log to is no error
 }
 
 std::string MessageLogLine(std::string_view cp949Text) {

@@ -20,6 +20,9 @@ struct ProcessEntry {
 // Every process the system shows. Processes that vanish meanwhile are left out.
 std::vector<ProcessEntry> ProcessSnapshot();
 
+// The calling process.
+pid_t CurrentProcessId();
+
 // Ends it at once (SIGKILL; TerminateProcess on Windows); false when it could not be
 // ended (gone, another user's). The id may have been given to another process since
 // it was read: to stop a process found in a snapshot, use ProcessHandle.

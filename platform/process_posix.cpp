@@ -166,6 +166,8 @@ std::vector<ProcessEntry> ProcessSnapshot() {
     return processes;
 }
 
+pid_t CurrentProcessId() { return ::getpid(); }
+
 bool TerminateProcess(pid_t pid) {
     // 0 and negative numbers would signal whole process groups, or every process.
     if (pid <= 0) return false;

@@ -41,6 +41,8 @@ std::vector<ProcessEntry> ProcessSnapshot() {
     return processes;
 }
 
+pid_t CurrentProcessId() { return static_cast<pid_t>(::GetCurrentProcessId()); }
+
 bool TerminateProcess(pid_t pid) {
     if (pid <= 0) return false;
     // The handle keeps the process object, and so its number, from being reused while

@@ -1,12 +1,8 @@
 #include "release/file_packer.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/file.h"
 #include "release/deflater.h"
 #include "release/output_file.h"
 #include "release/publish_error.h"
@@ -21,36 +17,31 @@ constexpr size_t kChunk = 1 << 16;
 class InputFile {
 public:
     explicit InputFile(const std::filesystem::path& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) throw PublishError("cannot read " + path.string() + ": " + std::strerror(errno));
+        std::error_code error;
+        file_ = platform::File::OpenForReading(path, error);
+        if (error) throw PublishError("cannot read " + path.string() + ": " + error.message());
     }
-    ~InputFile() { ::close(fd_); }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
 
-    struct stat Stat() const {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) throw PublishError("cannot read " + path_.string());
-        return st;
+    platform::FileStatus Status() const {
+        platform::FileStatus status;
+        if (file_.Status(status)) throw PublishError("cannot read " + path_.string());
+        return status;
     }
 
     size_t Read(char* buffer, size_t size) {
-        for (;;) {
-            ssize_t got = ::read(fd_, buffer, size);
-            if (got >= 0) return static_cast<size_t>(got);
-            if (errno != EINTR)
-                throw PublishError("cannot read " + path_.string() + ": " + std::strerror(errno));
-        }
+        std::error_code error;
+        const size_t got = file_.Read(buffer, size, error);
+        if (error) throw PublishError("cannot read " + path_.string() + ": " + error.message());
+        return got;
     }
 
 private:
     std::filesystem::path path_;
-    int fd_ = -1;
+    platform::File file_;
 };
 
-bool SameFileState(const struct stat& a, const struct stat& b) {
-    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+bool SameFileState(const platform::FileStatus& a, const platform::FileStatus& b) {
+    return a.size == b.size && a.modifiedNs == b.modifiedNs;
 }
 
 }  // namespace
@@ -59,8 +50,8 @@ PackedFile PackFile(const std::filesystem::path& source, const std::filesystem::
                     const std::filesystem::path& archivePath, uint64_t maxArchiveSize,
                     const PackProgress& progress) {
     InputFile in(source);
-    const struct stat before = in.Stat();
-    const uint64_t total = static_cast<uint64_t>(before.st_size);
+    const platform::FileStatus before = in.Status();
+    const uint64_t total = before.size;
     OutputFile copy(copyPath, 0644);
     OutputFile archive(archivePath, 0644);
     Sha256 hash;
@@ -88,7 +79,7 @@ PackedFile PackFile(const std::filesystem::path& source, const std::filesystem::
         if (progress) progress(packed.contentSize, total);
         if (got == 0) break;
     }
-    if (!SameFileState(before, in.Stat()) || packed.contentSize != total)
+    if (!SameFileState(before, in.Status()) || packed.contentSize != total)
         throw PublishError(source.string() + " changed while it was being published");
     copy.Close();
     archive.Close();

@@ -1,10 +1,6 @@
 #include "release/output_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <unistd.h>
 
 #include "release/publish_error.h"
 
@@ -12,41 +8,31 @@ namespace velt::release {
 
 namespace {
 
-std::string SystemError(const std::string& what, const std::filesystem::path& path) {
-    return what + " " + path.string() + ": " + std::strerror(errno);
+std::string SystemError(const std::string& what, const std::filesystem::path& path, std::error_code error) {
+    return what + " " + path.string() + ": " + error.message();
 }
 
 }  // namespace
 
-OutputFile::OutputFile(const std::filesystem::path& hostPath, mode_t mode) : path_(hostPath) {
-    fd_ = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd_ < 0) throw PublishError(SystemError("cannot create", hostPath));
-}
-
-OutputFile::~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
+OutputFile::OutputFile(const std::filesystem::path& hostPath, unsigned mode) : path_(hostPath) {
+    platform::ReplacingFile::Options options;
+    options.newFileMode = mode;
+    options.replaceExisting = false;
+    std::error_code error;
+    file_ = platform::ReplacingFile::Create(hostPath, options, error);
+    if (error) throw PublishError(SystemError("cannot create", hostPath, error));
 }
 
 void OutputFile::Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            throw PublishError(SystemError("cannot write", path_));
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
+    if (std::error_code error = file_.Append(bytes)) throw PublishError(SystemError("cannot write", path_, error));
 }
 
 void OutputFile::Close() {
-    int fd = fd_;
-    fd_ = -1;
-    bool synced = ::fsync(fd) == 0;
-    bool closed = ::close(fd) == 0;
-    if (!synced || !closed) throw PublishError(SystemError("cannot write", path_));
+    if (std::error_code error = file_.Finish()) throw PublishError(SystemError("cannot write", path_, error));
+    if (std::error_code error = file_.Commit()) throw PublishError(SystemError("cannot create", path_, error));
 }
 
-void WriteNewFile(const std::filesystem::path& hostPath, std::string_view bytes, mode_t mode) {
+void WriteNewFile(const std::filesystem::path& hostPath, std::string_view bytes, unsigned mode) {
     OutputFile file(hostPath, mode);
     file.Write(bytes);
     file.Close();

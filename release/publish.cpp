@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <map>
 #include <set>
-#include <sys/stat.h>
 
 #include <openssl/crypto.h>
 
 #include "platform/codepage.h"
 #include "platform/datetime.h"
+#include "platform/file.h"
 #include "platform/folder_lock.h"
 #include "platform/winpath.h"
 #include "release/archive_name.h"
@@ -47,10 +47,8 @@ struct StagingFolder {
     StagingFolder& operator=(const StagingFolder&) = delete;
     fs::path path;
     explicit StagingFolder(const fs::path& releaseFolder) {
-        std::string pattern = (releaseFolder / ".publish-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
+        if (platform::CreateUniqueFolder(releaseFolder, ".publish-", path))
             throw PublishError("cannot create a staging folder in " + releaseFolder.string());
-        path = pattern;
     }
     ~StagingFolder() {
         std::error_code ignored;
@@ -331,10 +329,10 @@ KeyPairFiles MakeKeyPair(const fs::path& outDir) {
 }
 
 PrivateKey ReadPrivateKeyFile(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    platform::FileStatus status;
+    if (platform::StatusOf(path, status) || !status.regular)
         throw PublishError("cannot read the private key " + path.string());
-    if ((st.st_mode & 077) != 0)
+    if ((status.permissions & 077) != 0)
         throw PublishError("the private key " + path.string() +
                            " may be read by other users; make it readable by its owner only "
                            "(chmod 600)");

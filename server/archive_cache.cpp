@@ -1,5 +1,7 @@
 #include "server/archive_cache.h"
 
+#include "platform/unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -25,18 +27,6 @@ constexpr std::size_t kWriteChunk = 256 << 10;
 // A file changing while it is read is read again, a few times at most.
 constexpr int kReadAttempts = 3;
 
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 // Where an archive is written as it is made: an unnamed file in the temporary folder
@@ -47,19 +37,16 @@ public:
     ScratchFile() {
         std::error_code ec;
         const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-        if (!ec) fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd_ < 0) fd_ = ::memfd_create("velt-archive", MFD_CLOEXEC);
-        if (fd_ < 0) throw std::runtime_error(std::string("no scratch file for an archive: ") + std::strerror(errno));
-    }
-    ~ScratchFile() {
-        if (fd_ >= 0) ::close(fd_);
+        if (!ec) fd_.Reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (!fd_) fd_.Reset(::memfd_create("velt-archive", MFD_CLOEXEC));
+        if (!fd_) throw std::runtime_error(std::string("no scratch file for an archive: ") + std::strerror(errno));
     }
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
 
     void Append(const unsigned char* bytes, std::size_t count) {
         while (count > 0) {
-            const ssize_t written = ::write(fd_, bytes, count);
+            const ssize_t written = ::write(fd_.Get(), bytes, count);
             if (written < 0 && errno == EINTR) continue;
             if (written <= 0)
                 throw std::runtime_error(std::string("cannot write an archive: ") + std::strerror(errno));
@@ -71,13 +58,11 @@ public:
 
     // The whole file as a region; the scratch file lets go of its descriptor.
     std::shared_ptr<const FileRegion> Keep() {
-        auto region = std::make_shared<const FileRegion>(fd_, 0, length_);
-        fd_ = -1;
-        return region;
+        return std::make_shared<const FileRegion>(std::move(fd_), 0, length_);
     }
 
 private:
-    int fd_ = -1;
+    platform::UniqueFd fd_;
     uint64_t length_ = 0;
 };
 
@@ -160,10 +145,10 @@ void ArchiveCache::Keep(const std::set<std::string>& names) {
 
 std::shared_ptr<const Archive> ArchiveCache::Compress(const std::filesystem::path& path) {
     for (int attempt = 1;; ++attempt) {
-        FileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (file.get() < 0) throw ReadError(path);
+        const platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!file) throw ReadError(path);
         struct stat before {};
-        if (::fstat(file.get(), &before) != 0) throw ReadError(path);
+        if (::fstat(file.Get(), &before) != 0) throw ReadError(path);
         if (!S_ISREG(before.st_mode)) throw std::runtime_error("not a regular file: " + path.string());
         ++compressions_;
 
@@ -183,7 +168,7 @@ std::shared_ptr<const Archive> ArchiveCache::Compress(const std::filesystem::pat
             stream.Append(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
         };
         for (bool ended = false; !ended && !tooLarge;) {
-            const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+            const ssize_t got = ::read(file.Get(), chunk.data(), chunk.size());
             if (got < 0) {
                 if (errno == EINTR) continue;
                 throw ReadError(path);
@@ -195,7 +180,7 @@ std::shared_ptr<const Archive> ArchiveCache::Compress(const std::filesystem::pat
         }
 
         struct stat after {};
-        if (::fstat(file.get(), &after) != 0) throw ReadError(path);
+        if (::fstat(file.Get(), &after) != 0) throw ReadError(path);
         if (!(VersionOf(after) == archive->version)) {
             if (attempt < kReadAttempts) continue;
             // A snapshot of a file that is still being copied in would install a

@@ -9,18 +9,14 @@
 
 namespace velt::server {
 
-FileRegion::FileRegion(int fd, uint64_t offset, uint64_t length)
-    : fd_(fd), offset_(offset), length_(length) {}
-
-FileRegion::~FileRegion() {
-    if (fd_ >= 0) ::close(fd_);
-}
+FileRegion::FileRegion(platform::UniqueFd fd, uint64_t offset, uint64_t length)
+    : fd_(std::move(fd)), offset_(offset), length_(length) {}
 
 std::string FileRegion::Read(uint64_t maxBytes) const {
     std::string bytes(static_cast<std::size_t>(std::min(maxBytes, length_)), '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done,
+        const ssize_t got = ::pread(fd_.Get(), bytes.data() + done, bytes.size() - done,
                                     static_cast<off_t>(offset_ + done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw std::runtime_error(std::string("cannot read a reply file: ") + std::strerror(errno));

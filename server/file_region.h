@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace velt::server {
 
 class FileRegion {
@@ -14,12 +16,11 @@ public:
     // Takes the descriptor and closes it when the last holder lets go. The file must
     // not change while a reply sends it; the host's files are replaced, never written
     // over.
-    FileRegion(int fd, uint64_t offset, uint64_t length);
-    ~FileRegion();
+    FileRegion(platform::UniqueFd fd, uint64_t offset, uint64_t length);
     FileRegion(const FileRegion&) = delete;
     FileRegion& operator=(const FileRegion&) = delete;
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.Get(); }
     uint64_t offset() const { return offset_; }
     uint64_t length() const { return length_; }
 
@@ -28,7 +29,7 @@ public:
     std::string Read(uint64_t maxBytes = UINT64_MAX) const;
 
 private:
-    int fd_;
+    platform::UniqueFd fd_;
     uint64_t offset_;
     uint64_t length_;
 };

@@ -52,9 +52,10 @@ protected:
             std::string path;
             uint64_t offset = 0, length = 0;
             in >> path >> offset >> length;
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) throw std::runtime_error("no such file");
-            return ServiceReply{0, Bytes("head:"), {}, std::make_shared<const FileRegion>(fd, offset, length)};
+            platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            if (!fd) throw std::runtime_error("no such file");
+            return ServiceReply{0, Bytes("head:"), {},
+                                std::make_shared<const FileRegion>(std::move(fd), offset, length)};
         });
         // Answers "q" at once; anything else goes to the full handler.
         host_->Register(

@@ -95,16 +95,14 @@ std::shared_ptr<const FileRegion> OpenReadyArchive(const std::filesystem::path& 
     if (hostName.find('/') != std::string::npos || hostName == "." || hostName == "..")
         throw SignedReleaseError("not a bare archive name: " + hostName);
     const std::filesystem::path path = dir / hostName;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) throw SignedReleaseError("cannot open " + path.string() + ": " + std::strerror(errno));
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) throw SignedReleaseError("cannot open " + path.string() + ": " + std::strerror(errno));
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         throw SignedReleaseError(path.string() + " is not a regular file");
-    }
     const auto size = static_cast<uint64_t>(status.st_size);
     // The region owns the descriptor from here on.
-    auto archive = std::make_shared<const FileRegion>(fd, 0, size);
+    auto archive = std::make_shared<const FileRegion>(std::move(fd), 0, size);
     if (size > maxBytes)
         throw SignedReleaseError(path.string() + " is larger than " + std::to_string(maxBytes) +
                                  " bytes");

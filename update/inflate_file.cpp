@@ -1,9 +1,7 @@
 #include "update/inflate_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -12,11 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
+#include "platform/file.h"
 #include "platform/winpath.h"
 #include "release/sha256.h"
 #include "update/replacing_file.h"
@@ -38,37 +34,32 @@ constexpr uint64_t kWritebackStep = 8 * kWriteBatch;
 class ArchiveReader {
 public:
     ArchiveReader(const std::filesystem::path& path, std::string_view name) : name_(name) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) Fail("Cannot open file");
+        std::error_code error;
+        file_ = platform::File::OpenForReading(path, error);
+        if (error) Fail("Cannot open file", error);
     }
-    ~ArchiveReader() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ArchiveReader(const ArchiveReader&) = delete;
-    ArchiveReader& operator=(const ArchiveReader&) = delete;
 
     // The archive's size in bytes.
     uint64_t Size() {
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0) Fail("Cannot read file");
-        return static_cast<uint64_t>(info.st_size);
+        platform::FileStatus status;
+        if (std::error_code error = file_.Status(status)) Fail("Cannot read file", error);
+        return status.size;
     }
 
     // Fills buffer; 0 at the end of the file.
     size_t Read(unsigned char* buffer, size_t size) {
-        for (;;) {
-            ssize_t n = ::read(fd_, buffer, size);
-            if (n >= 0) return static_cast<size_t>(n);
-            if (errno != EINTR) Fail("Cannot read file");
-        }
+        std::error_code error;
+        const size_t got = file_.Read(reinterpret_cast<char*>(buffer), size, error);
+        if (error) Fail("Cannot read file", error);
+        return got;
     }
 
 private:
-    [[noreturn]] void Fail(const char* what) {
-        throw UpdateError(std::string(what) + " \"" + name_ + "\". " + std::strerror(errno));
+    [[noreturn]] void Fail(const char* what, std::error_code error) {
+        throw UpdateError(std::string(what) + " \"" + name_ + "\". " + error.message());
     }
     std::string name_;
-    int fd_ = -1;
+    platform::File file_;
 };
 
 class Inflater {
