@@ -199,6 +199,7 @@ for name, data in {
     "optional_settings": b"[other]\nTMAX_HOST_ADDR=x\n[ jcorvale ]\n tmax_host_addr = host \nTMAX_HOST_PORT=1\n"
                          b"TMAX_CONNECT_TIMEOUT=9\nTMAX_BLOCK_TIMEOUT=2\nTMAX_MAX_REPLY=100\n",
     "bad_port": b"[JCORVALE]\nTMAX_HOST_ADDR=h\nTMAX_HOST_PORT=70000\nTMAX_CONNECT_TIMEOUT=3\n",
+    "call_timeout": b"[JCORVALE]\nTMAX_HOST_ADDR=h\nTMAX_HOST_PORT=7\nTMAX_CONNECT_TIMEOUT=3\nTMAX_CALL_TIMEOUT=3600\n",
     "no_section": b"TMAX_HOST_ADDR=h\n",
 }.items():
     write("tmax_env", name, data)

@@ -182,6 +182,7 @@ protected:
     std::optional<ServiceHost> host_;
     ScopedEnv noBlockTimeout_{"TMAX_BLOCK_TIMEOUT", nullptr};
     ScopedEnv noMaxReply_{"TMAX_MAX_REPLY", nullptr};
+    ScopedEnv noCallTimeout_{"TMAX_CALL_TIMEOUT", nullptr};
 };
 
 TEST_F(ClientTest, CallOutcomesAgainstTheHost) {
@@ -324,6 +325,41 @@ TEST_F(ClientTest, BlockTimeoutFromTheProcessEnvironmentWins) {
     EXPECT_EQ(outcome.error, TPETIME);
     EXPECT_EQ(outcome.reply, "");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+// A host that sends its reply a byte at a time, each well within the block timeout,
+// is cut off when the call's overall time has passed.
+TEST_F(ClientTest, CallTimeoutEndsAReplyThatDrips) {
+    static constexpr int kBytes = 200;
+    static constexpr auto kDripPause = std::chrono::milliseconds(100);  // 20 seconds for the whole reply
+    const auto drip = [](int fd) {
+        const auto header = EncodeReplyHeader(0, kBytes);
+        if (::send(fd, header.data(), header.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(header.size())) return;
+        for (int i = 0; i < kBytes; ++i) {
+            std::this_thread::sleep_for(kDripPause);
+            if (::send(fd, "x", 1, MSG_NOSIGNAL) != 1) return;  // the client has gone
+        }
+    };
+    for (const bool intoStrings : {false, true}) {
+        SCOPED_TRACE(intoStrings ? "into two strings" : "into a buffer");
+        RawPeer peer(drip);
+        WriteEnv(kRawAddress, peer.port(), "TMAX_BLOCK_TIMEOUT=2\r\nTMAX_CALL_TIMEOUT=1\r\n");
+        Client client;
+        const auto started = std::chrono::steady_clock::now();
+        int result = 0;
+        if (intoStrings) {
+            const SplitOutcome outcome = CallInto(client, "ECHO", "x", 69);
+            result = outcome.result;
+            EXPECT_EQ(outcome.head + outcome.body, "");
+        } else {
+            const Outcome outcome = Call(client, "ECHO", "x");
+            result = outcome.result;
+            EXPECT_EQ(outcome.reply, "");
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(client.gettperrno(), TPETIME);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    }
 }
 
 TEST_F(ClientTest, BrokenRepliesFromARawPeer) {
