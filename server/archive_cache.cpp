@@ -27,8 +27,6 @@ constexpr std::size_t kWriteChunk = 256 << 10;
 // A file changing while it is read is read again, a few times at most.
 constexpr int kReadAttempts = 3;
 
-};
-
 // Where an archive is written as it is made: an unnamed file in the temporary folder
 // (page cache, written back to disk under memory pressure), else an anonymous memory
 // file. Gone with its last descriptor.
