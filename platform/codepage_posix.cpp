@@ -1,4 +1,5 @@
 #include "platform/codepage.h"
+#include "platform/utf8_sequence.h"
 
 #include <cerrno>
 #include <iconv.h>
@@ -53,19 +54,6 @@ public:
 private:
     iconv_t cd_;
 };
-
-// How many bytes of a malformed UTF-8 text to replace with one '?': the lead byte and
-// the continuation bytes that follow it, as far as the lead byte promises them.
-size_t MalformedSequenceLength(std::string_view text) {
-    unsigned char lead = static_cast<unsigned char>(text[0]);
-    size_t promised = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    size_t length = 1;
-    while (length < promised && length < text.size() &&
-           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-        ++length;
-    }
-    return length;
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // page 949 (Microsoft's Unified Hangul Code), never the ANSI code page.
 #include "platform/codepage.h"
 #include "platform/codepage_win32.h"
+#include "platform/utf8_sequence.h"
 
 #include "platform/windows_api.h"
 
@@ -48,19 +49,6 @@ std::string WideToUtf8(std::wstring_view wide) {
     std::string utf8(static_cast<size_t>(length > 0 ? length : 0), '\0');
     if (length > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
     return utf8;
-}
-
-// How many bytes of a malformed UTF-8 text to replace with one '?': the lead byte and
-// the continuation bytes that follow it, as far as the lead byte promises them.
-size_t MalformedSequenceLength(std::string_view text) {
-    unsigned char lead = static_cast<unsigned char>(text[0]);
-    size_t promised = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    size_t length = 1;
-    while (length < promised && length < text.size() &&
-           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-        ++length;
-    }
-    return length;
 }
 
 // The code point of the well-formed UTF-8 sequence at the start of the text and its
