@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,13 +35,29 @@ TEST_F(DriveRootTest, LockIsHeldWhileTheHolderLivesAndFreedAfter) {
     EXPECT_TRUE(FreeForAnotherProcess());
 
     // A holder killed without any clean-up leaves the lock free: the system ends it.
+    // The holder says through a pipe when it has the lock, so a slow start on a busy
+    // machine is waited for, not taken for a free lock.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t holder = ::fork();
     if (holder == 0) {
+        ::close(ready[0]);
         std::optional<DriveLock> lock = DriveLock::TryAcquire(kLock);
+        const char taken = lock ? 'y' : 'n';
+        if (::write(ready[1], &taken, 1) != 1) ::_exit(1);
         ::pause();
         ::_exit(0);
     }
-    for (int i = 0; i < 200 && FreeForAnotherProcess(); ++i) ::usleep(10000);
+    ::close(ready[1]);
+    char taken = 0;
+    while (::read(ready[0], &taken, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+    if (taken != 'y') {
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        FAIL() << "the holder could not take the lock";
+    }
     EXPECT_FALSE(FreeForAnotherProcess());
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
