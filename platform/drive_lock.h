@@ -6,6 +6,9 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
+
+#include "platform/unique_fd.h"
 
 namespace velt::platform {
 
@@ -15,15 +18,10 @@ public:
     // lock without waiting. Empty when another process holds it; throws PathError
     // or std::system_error when the file cannot be opened at all.
     static std::optional<DriveLock> TryAcquire(std::string_view windowsPath);
-    DriveLock(DriveLock&& other) noexcept;
-    DriveLock& operator=(DriveLock&& other) noexcept;
-    DriveLock(const DriveLock&) = delete;
-    DriveLock& operator=(const DriveLock&) = delete;
-    ~DriveLock();
 
 private:
-    explicit DriveLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit DriveLock(UniqueFd fd) : fd_(std::move(fd)) {}
+    UniqueFd fd_;  // closing the last descriptor releases the lock
 };
 
 }  // namespace velt::platform

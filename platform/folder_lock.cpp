@@ -12,9 +12,9 @@ namespace velt::platform {
 
 namespace {
 
-int OpenFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + folder.string());
+UniqueFd OpenFolder(const std::filesystem::path& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) throw std::system_error(errno, std::generic_category(), "cannot open " + folder.string());
     return fd;
 }
 
@@ -24,7 +24,7 @@ int LockOperation(FolderLock::Mode mode) { return mode == FolderLock::Mode::Shar
 
 FolderLock FolderLock::Take(const std::filesystem::path& folder, Mode mode) {
     FolderLock lock(OpenFolder(folder));
-    while (::flock(lock.fd_, LockOperation(mode)) != 0) {
+    while (::flock(lock.fd_.Get(), LockOperation(mode)) != 0) {
         if (errno != EINTR)
             throw std::system_error(errno, std::generic_category(), "cannot lock " + folder.string());
     }
@@ -38,26 +38,12 @@ std::optional<FolderLock> FolderLock::TakeWithin(const std::filesystem::path& fo
     // A switch holds the lock for a few renames: a short sleep between tries is
     // enough, and a stuck writer costs the reader no more than maxWait.
     for (;;) {
-        if (::flock(lock.fd_, LockOperation(mode) | LOCK_NB) == 0) return lock;
+        if (::flock(lock.fd_.Get(), LockOperation(mode) | LOCK_NB) == 0) return lock;
         if (errno != EWOULDBLOCK && errno != EINTR)
             throw std::system_error(errno, std::generic_category(), "cannot lock " + folder.string());
         if (std::chrono::steady_clock::now() >= giveUp) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-}
-
-FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-FolderLock::~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
 }
 
 }  // namespace velt::platform

@@ -8,7 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <system_error>
+
+#include "platform/unique_fd.h"
 
 namespace velt::platform {
 
@@ -24,15 +27,10 @@ public:
     static std::optional<FolderLock> TakeWithin(const std::filesystem::path& folder, Mode mode,
                                                 std::chrono::milliseconds maxWait);
 
-    FolderLock(FolderLock&& other) noexcept;
-    FolderLock& operator=(FolderLock&& other) noexcept;
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    ~FolderLock();
 
 private:
-    explicit FolderLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit FolderLock(UniqueFd fd) : fd_(std::move(fd)) {}
+    UniqueFd fd_;  // closing the last descriptor releases the lock
 };
 
 }  // namespace velt::platform
