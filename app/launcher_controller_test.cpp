@@ -3,6 +3,7 @@
 #include "app/launcher_controller.h"
 
 #include "app/launcher_test_server.h"
+#include "app/test_controller_options.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,16 +111,7 @@ protected:
     LauncherController& MakeController(bool unattended) {
         ControllerOptions options;
         options.unattended = unattended;
-        options.stopSuitePrograms = [this] { suiteCalls.push_back("stop"); };
-        options.launchSuitePrograms = [this](const TLocalInfo&, const std::string&, int32_t office,
-                                             const LauncherSettings&) {
-            suiteCalls.push_back("launch office=" + std::to_string(office));
-        };
-        options.getLocalInfo = [](std::string& ip, TLocalInfo& info) {
-            info.HostName = "test-workstation";
-            ip = "10.1.2.3";
-        };
-        options.serviceHooks.pause = [](std::chrono::milliseconds) {};
+        UseTestSurroundings(options, suiteCalls);
         options.log = [](std::string_view) {};
         controller_ = std::make_unique<LauncherController>(view, &view, nullptr, options);
         view.controller = controller_.get();

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/test_controller_options.h"
 #include "platform/codepage.h"
 #include "platform/winpath.h"
 
@@ -24,20 +25,7 @@ void WindowTest::TearDown() {
 WindowOptions WindowTest::Options() {
     WindowOptions options;
     options.unattended = true;
-    options.stopSuitePrograms = [this] { suiteCalls.push_back("stop"); };
-    options.launchSuitePrograms = [this](const TLocalInfo&, const std::string&, int32_t office,
-                                         const LauncherSettings&) {
-        suiteCalls.push_back("launch office=" + std::to_string(office));
-    };
-    options.getLocalInfo = [](std::string& ip, TLocalInfo& info) {
-        info.HostName = "test-workstation";
-        info.Octet1 = 10;
-        info.Octet2 = 1;
-        info.Octet3 = 2;
-        info.Octet4 = 3;
-        ip = "10.1.2.3";
-    };
-    options.serviceHooks.pause = [](std::chrono::milliseconds) {};
+    UseTestSurroundings(options, suiteCalls);
     return options;
 }
 
