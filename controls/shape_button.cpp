@@ -16,19 +16,6 @@ namespace velt::controls {
 
 namespace {
 
-bool IsSquareShape(TShapeType shape) {
-    return shape == TShapeType::stSquare || shape == TShapeType::stRoundSquare ||
-           shape == TShapeType::stCircle;
-}
-
-bool IsRoundShape(TShapeType shape) {
-    return shape == TShapeType::stRoundRect || shape == TShapeType::stRoundSquare;
-}
-
-bool IsEllipseShape(TShapeType shape) {
-    return shape == TShapeType::stEllipse || shape == TShapeType::stCircle;
-}
-
 QRectF FilledArea(const ShapeRect& r) {
     return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
@@ -40,35 +27,6 @@ QRectF OutlinePath(const ShapeRect& r) {
 }
 
 }  // namespace
-
-ShapeGeometry ComputeShapeGeometry(int width, int height, int penWidth, TShapeType shape) {
-    ShapeGeometry g;
-    int x = penWidth / 2;
-    int y = x;
-    int w = width - penWidth + 1;
-    int h = height - penWidth + 1;
-    if (penWidth == 0) {
-        --w;
-        --h;
-    }
-    const int side = std::min(w, h);
-    if (IsSquareShape(shape)) {
-        x += (w - side) / 2;
-        y += (h - side) / 2;
-        w = h = side;
-    }
-    g.shape = {x, y, x + w, y + h};
-    g.side = side;
-    g.cornerSize = side / 4;
-    g.clip = IsRoundShape(shape) ? ShapeRect{x - 1, y - 1, x + w, y + h} : g.shape;
-    g.gradientWidth = g.shape.right + penWidth;
-    g.gradientHeight = g.shape.bottom + penWidth;
-    const int stripTop = g.shape.bottom - std::max((g.shape.bottom - g.shape.top) / 4, 5);
-    g.strip = {g.shape.left, stripTop, g.shape.right, g.shape.bottom};
-    g.captionRect = {penWidth, penWidth, width - penWidth, height - penWidth};
-    g.pressedCaptionRect = {penWidth, penWidth + 1, width - penWidth, height - penWidth + 1};
-    return g;
-}
 
 TShapeButton::TShapeButton(QWidget* parent) : QWidget(parent) {
     resize(65, 65);
@@ -248,9 +206,7 @@ void TShapeButton::Paint(QPainter& painter) {
         painter.save();
         painter.setClipPath(clip);
 
-        const GradientDirection direction = gradientStyle_ == TGradientStyle::gsHorizontal
-                                                ? GradientDirection::Horizontal
-                                                : GradientDirection::Vertical;
+        const GradientDirection direction = DirectionOf(gradientStyle_);
         if (gradientSwapped_) {
             PaintGradient(painter, gradientColor2_, gradientColor1_, direction, r.left, r.top,
                           g.gradientWidth, g.gradientHeight);
@@ -267,10 +223,11 @@ void TShapeButton::Paint(QPainter& painter) {
             painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
                              ToQColor(gradientColor1_));
             const ShapeRect& s = g.strip;
-            if (s.right > s.left && s.bottom > s.top) {
-                const QImage squeezed = picture.scaled(s.right - s.left, s.bottom - s.top,
-                                                       Qt::IgnoreAspectRatio, Qt::FastTransformation);
-                painter.drawImage(QPoint(s.left, s.top), squeezed);
+            // Row by row, each from the picture's row under its centre.
+            for (int row = 0; row < s.Height() && s.Width() > 0; ++row) {
+                const int from = SqueezedRow(row, s.Height(), picture.height());
+                painter.drawImage(QRect(s.left, s.top + row, s.Width(), 1), picture,
+                                  QRect(0, from, picture.width(), 1));
             }
         } else {
             PaintGradient(painter, gradientColor1_, gradientColor2_, direction, r.left, r.top,
@@ -331,10 +288,7 @@ void TShapeButton::PaintCaption(QPainter& painter, const ShapeRect& rect) {
         const QFontMetrics metrics(painter.font());
         const int height =
             metrics.boundingRect(QRect(rect.left, rect.top, textWidth, 1 << 24), flags, text).height();
-        if (textLayout_ == TTextLayout::tlBottom)
-            top = std::max(rect.top, rect.bottom - height);
-        else
-            top = std::max(rect.top, rect.top + (rect.bottom - rect.top - height) / 2);
+        top = CaptionTop(rect, textLayout_, height);
     }
     // What does not fit is cut off at the rectangle's edges.
     const QRect box(rect.left, top, textWidth, rect.bottom - top);

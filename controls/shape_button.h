@@ -13,35 +13,12 @@
 #include <QWidget>
 
 #include "controls/colors.h"
+#include "controls/shape_button_geometry.h"
 #include "controls/vcl_types.h"
 
 class QPainter;
 
 namespace velt::controls {
-
-enum class TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
-enum class TGradientStyle { gsNone, gsHorizontal, gsVertical, gsEzButton };
-
-// Left, top, right, bottom: right and bottom are exclusive, as in the drawing calls.
-struct ShapeRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const ShapeRect&) const = default;
-};
-
-// Where the parts of a button lie for its size, pen width and shape; painting and the
-// tests both read it.
-struct ShapeGeometry {
-    ShapeRect shape;       // the outline and the fill
-    int side = 0;          // the smaller of the shape's width and height
-    int cornerSize = 0;    // width and height of the rounded corners' ellipses
-    ShapeRect clip;        // the clip for the gradient fill
-    int gradientWidth = 0;   // the gradient runs past the shape to be clipped
-    int gradientHeight = 0;
-    ShapeRect strip;       // the gsEzButton strip along the bottom edge
-    ShapeRect captionRect;
-    ShapeRect pressedCaptionRect;
-};
-ShapeGeometry ComputeShapeGeometry(int width, int height, int penWidth, TShapeType shape);
 
 class TShapeButton : public QWidget {
     Q_OBJECT

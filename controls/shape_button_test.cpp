@@ -61,39 +61,6 @@ QRect InkBox(const QImage& image) {
     return box;
 }
 
-TEST(ShapeGeometry, FollowsPenWidthAndShape) {
-    struct Case {
-        const char* name;
-        int width, height, pen;
-        TShapeType shape;
-        ShapeRect shapeRect, clip, strip;
-        int corner;
-    } cases[] = {
-        {"connect button", 94, 39, 1, TShapeType::stRoundRect, {0, 0, 94, 39}, {-1, -1, 94, 39},
-         {0, 30, 94, 39}, 9},
-        {"square in a wide button", 94, 39, 1, TShapeType::stSquare, {27, 0, 66, 39},
-         {27, 0, 66, 39}, {27, 30, 66, 39}, 9},
-        {"low button keeps a five-pixel strip", 60, 16, 1, TShapeType::stRectangle,
-         {0, 0, 60, 16}, {0, 0, 60, 16}, {0, 11, 60, 16}, 4},
-        {"pen width 0", 20, 40, 0, TShapeType::stEllipse, {0, 0, 20, 40},
-         {0, 0, 20, 40}, {0, 30, 20, 40}, 5},
-        {"thick pen moves the shape in", 50, 30, 4, TShapeType::stCircle, {12, 2, 39, 29},
-         {12, 2, 39, 29}, {12, 23, 39, 29}, 6},
-    };
-    for (const auto& c : cases) {
-        const ShapeGeometry g = ComputeShapeGeometry(c.width, c.height, c.pen, c.shape);
-        EXPECT_EQ(g.shape, c.shapeRect) << c.name;
-        EXPECT_EQ(g.clip, c.clip) << c.name;
-        EXPECT_EQ(g.strip, c.strip) << c.name;
-        EXPECT_EQ(g.cornerSize, c.corner) << c.name;
-    }
-    const ShapeGeometry button = ComputeShapeGeometry(94, 39, 1, TShapeType::stRoundRect);
-    EXPECT_EQ(button.gradientWidth, 95);
-    EXPECT_EQ(button.gradientHeight, 40);
-    EXPECT_EQ(button.captionRect, (ShapeRect{1, 1, 93, 38}));
-    EXPECT_EQ(button.pressedCaptionRect, (ShapeRect{1, 2, 93, 39}));
-}
-
 TEST(ShapeButtonPaint, VerticalWhiteToSilverOverForty) {
     TShapeButton b;
     MakeBare(b, 20, 40);

@@ -1,4 +1,4 @@
-#include "controls/gradient.h"
+#include "controls/gradient_bands.h"
 
 #include <gtest/gtest.h>
 
