@@ -13,12 +13,14 @@ using velt::update::GridChange;
 
 namespace {
 
-const char* const kTitles[3] = {"파일명", "크기", "최종변경일"};
-const Qt::Alignment kAlignments[3] = {
-    Qt::AlignLeft | Qt::AlignVCenter,
-    Qt::AlignRight | Qt::AlignVCenter,
-    Qt::AlignHCenter | Qt::AlignVCenter,
-};
+Qt::Alignment AlignmentOf(int column) {
+    switch (window_geometry::kGridAlignments[column]) {
+        case window_geometry::CellAlign::Left: return Qt::AlignLeft | Qt::AlignVCenter;
+        case window_geometry::CellAlign::Right: return Qt::AlignRight | Qt::AlignVCenter;
+        case window_geometry::CellAlign::Centre: break;
+    }
+    return Qt::AlignHCenter | Qt::AlignVCenter;
+}
 
 }  // namespace
 
@@ -38,7 +40,7 @@ QVariant FileGridModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(
                 velt::platform::Cp949ToUtf8(grid_.CellText(index.column(), index.row())));
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue(kAlignments[index.column()]);
+            return QVariant::fromValue(AlignmentOf(index.column()));
         default:
             return {};
     }
@@ -46,7 +48,10 @@ QVariant FileGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant FileGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= 3) return {};
-    if (role == Qt::DisplayRole) return QString::fromUtf8(kTitles[section]);
+    if (role == Qt::DisplayRole) {
+        const std::string_view title = window_geometry::kGridTitles[section];
+        return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+    }
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return {};
 }
@@ -95,22 +100,26 @@ FileGridView::FileGridView(velt::update::TRealGrid& grid, QWidget* parent)
     titles->setFont(velt::controls::GulimCheFont(12, false));
     for (int c = 0; c < 3; ++c) setColumnWidth(c, kColumnWidths[c]);
 
-    using velt::controls::RgbColor;
     using velt::controls::ToQColor;
     QPalette colors = palette();
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
         colors.setColor(group, QPalette::Base, Qt::white);
         colors.setColor(group, QPalette::Text, ToQColor(velt::controls::clWindowText));
-        colors.setColor(group, QPalette::Highlight, ToQColor(RgbColor(204, 217, 232)));
+        colors.setColor(group, QPalette::Highlight, ToQColor(window_geometry::kGridSelectionColor));
         colors.setColor(group, QPalette::HighlightedText, Qt::black);
     }
     setPalette(colors);
+    const auto css = [](velt::controls::TColor color) {
+        const velt::controls::Rgb c = velt::controls::ColorToRgb(color);
+        return QStringLiteral("rgb(%1, %2, %3)").arg(c.red).arg(c.green).arg(c.blue);
+    };
     setStyleSheet(QStringLiteral(
-        "QTableView { gridline-color: rgb(201, 201, 201); background: white; }"
-        "QHeaderView::section { background-color: rgb(243, 249, 213); color: black;"
+        "QTableView { gridline-color: %1; background: white; }"
+        "QHeaderView::section { background-color: %2; color: black;"
         " border: 1px solid black; border-left: none; border-top: none; padding: 0px; }"
         "QHeaderView::section:first { border-left: 1px solid black; }"
-        "QHeaderView { border-top: 1px solid black; background: white; }"));
+        "QHeaderView { border-top: 1px solid black; background: white; }")
+                      .arg(css(window_geometry::kGridLineColor), css(window_geometry::kGridTitleColor)));
 
     grid_.SetOnChange([this](const GridChange& change) { GridChanged(change); });
 }

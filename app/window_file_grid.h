@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
+#include "app/window_geometry.h"
 #include "update/real_grid.h"
 
 namespace velt::app {
@@ -38,9 +39,9 @@ public:
     FileGridView(velt::update::TRealGrid& grid, QWidget* parent = nullptr);
     ~FileGridView() override;
 
-    static constexpr int kTitleRowHeight = 21;
-    static constexpr int kRowHeight = 18;
-    static constexpr int kColumnWidths[3] = {121, 61, 131};
+    static constexpr int kTitleRowHeight = window_geometry::kGridTitleRowHeight;
+    static constexpr int kRowHeight = window_geometry::kGridRowHeight;
+    static constexpr const int (&kColumnWidths)[3] = window_geometry::kGridColumnWidths;
 
     FileGridModel& Model() { return model_; }
 

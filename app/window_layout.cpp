@@ -10,6 +10,7 @@
 
 #include "app/window_file_grid.h"
 #include "app/window_form.h"
+#include "app/window_geometry.h"
 #include "app/window_icon.h"
 #include "controls/colors.h"
 #include "controls/fonts.h"
@@ -23,7 +24,14 @@ namespace {
 
 using namespace velt::controls;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+namespace layout = window_geometry;
+
+QString Text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+QRect At(std::string_view name) {
+    const layout::Place p = layout::PlaceOf(name);
+    return QRect(p.left, p.top, p.width, p.height);
+}
 
 void SetTextColor(QWidget* widget, TColor color) {
     QPalette colors = widget->palette();
@@ -34,11 +42,10 @@ void SetTextColor(QWidget* widget, TColor color) {
 }
 
 // A label as the window's labels are: transparent, its text from the top left.
-QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& at, const char* caption,
-                  const QFont& font, TColor color) {
-    auto* label = new QLabel(Text(caption), parent);
+QLabel* MakeLabel(QWidget* parent, const char* name, const QFont& font, TColor color) {
+    auto* label = new QLabel(Text(layout::TextOf(name)), parent);
     label->setObjectName(name);
-    label->setGeometry(at);
+    label->setGeometry(At(name));
     label->setFont(font);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setMargin(0);
@@ -48,33 +55,33 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& at, const char
     return label;
 }
 
-TPanel* MakeWhitePanel(QWidget* parent, const char* name, const QRect& at) {
+TPanel* MakeWhitePanel(QWidget* parent, const char* name) {
     auto* panel = new TPanel(parent);
     panel->setObjectName(name);
-    panel->setGeometry(at);
+    panel->setGeometry(At(name));
     panel->SetBevelOuter(TBevelCut::bvNone);
     panel->SetColor(clWhite);
     return panel;
 }
 
-QRadioButton* MakeRadio(QWidget* parent, const char* name, const QRect& at, const char* caption) {
-    auto* radio = new QRadioButton(Text(caption), parent);
+QRadioButton* MakeRadio(QWidget* parent, const char* name) {
+    auto* radio = new QRadioButton(Text(layout::TextOf(name)), parent);
     radio->setObjectName(name);
-    radio->setGeometry(at);
+    radio->setGeometry(At(name));
     return radio;
 }
 
 }  // namespace
 
 void TVeltControlF1::CreateComponents() {
-    const QFont windowFont = GulimCheFont(12, true);
+    const QFont windowFont = GulimCheFont(layout::kFontPixels, true);
 
     // The window: fixed size, minimise but no maximise, white, flat.
-    setObjectName("VeltControlF1");
+    setObjectName(layout::kWindowName);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(665, 375);
+    setFixedSize(layout::kClientWidth, layout::kClientHeight);
     setFont(windowFont);
     QPalette colors = palette();
     colors.setColor(QPalette::Window, ToQColor(clWindow));
@@ -85,33 +92,32 @@ void TVeltControlF1::CreateComponents() {
 
     rgd_Compare = new FileGridView(Data().rgd_Compare, this);
     rgd_Compare->setObjectName("rgd_Compare");
-    rgd_Compare->setGeometry(332, 71, 333, 304);
+    rgd_Compare->setGeometry(At("rgd_Compare"));
 
-    Panel3 = MakeWhitePanel(this, "Panel3", QRect(0, 71, 334, 304));
+    Panel3 = MakeWhitePanel(this, "Panel3");
     rgd_Local = new FileGridView(Data().rgd_Local, Panel3);
     rgd_Local->setObjectName("rgd_Local");
-    rgd_Local->setGeometry(0, 0, 334, 153);
+    rgd_Local->setGeometry(At("rgd_Local"));
     rgd_Server_List = new FileGridView(Data().rgd_Server_List, Panel3);
     rgd_Server_List->setObjectName("rgd_Server_List");
-    rgd_Server_List->setGeometry(0, 152, 334, 152);
+    rgd_Server_List->setGeometry(At("rgd_Server_List"));
 
-    Panel2 = MakeWhitePanel(this, "Panel2", QRect(0, 0, 665, 71));
-    Label1 = MakeLabel(Panel2, "Label1", QRect(9, 30, 28, 12), "SIZE", GulimCheFont(12, true), clBlue);
-    Label2 = MakeLabel(Panel2, "Label2", QRect(12, 10, 35, 12), "Local", windowFont, clWindowText);
-    Lbl_network =
-        MakeLabel(Panel2, "Lbl_network", QRect(626, 29, 21, 12), "VPN", GulimCheFont(12, true), clRed);
-    Label3 = MakeLabel(Panel2, "Label3", QRect(505, 30, 98, 12), "ver 20081127_1",
-                       GulimCheFont(12, true), clBlue);
+    Panel2 = MakeWhitePanel(this, "Panel2");
+    const QFont labelFont = GulimCheFont(layout::kFontPixels, true);
+    Label1 = MakeLabel(Panel2, "Label1", labelFont, layout::kLabel1Color);
+    Label2 = MakeLabel(Panel2, "Label2", windowFont, clWindowText);
+    Lbl_network = MakeLabel(Panel2, "Lbl_network", labelFont, layout::kLblNetworkColor);
+    Label3 = MakeLabel(Panel2, "Label3", labelFont, layout::kLabel3Color);
 
     ProgressBar1 = new QProgressBar(Panel2);
     ProgressBar1->setObjectName("ProgressBar1");
-    ProgressBar1->setGeometry(9, 45, 644, 16);
+    ProgressBar1->setGeometry(At("ProgressBar1"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setFocusPolicy(Qt::NoFocus);
 
     edt_HomeDir = new QLineEdit(Panel2);
     edt_HomeDir->setObjectName("edt_HomeDir");
-    edt_HomeDir->setGeometry(55, 6, 598, 18);
+    edt_HomeDir->setGeometry(At("edt_HomeDir"));
     edt_HomeDir->setEnabled(false);
     // Flat, as every control of the window: a single line, no sunken edge; the text
     // of the disabled box stays readable on white.
@@ -121,13 +127,13 @@ void TVeltControlF1::CreateComponents() {
 
     Pnl_network = new TKmPanel(this);
     Pnl_network->setObjectName("Pnl_network");
-    Pnl_network->setGeometry(191, 131, 275, 142);
+    Pnl_network->setGeometry(At("Pnl_network"));
     Pnl_network->SetBevelOuter(TBevelCut::bvNone);
-    Pnl_network->SetColor(clInactiveCaptionText);
+    Pnl_network->SetColor(layout::kProfilePanelColor);
 
     PBR_update = new TShapeButton(Pnl_network);
     PBR_update->setObjectName("PBR_update");
-    PBR_update->setGeometry(90, 92, 94, 39);
+    PBR_update->setGeometry(At("PBR_update"));
     PBR_update->SetShape(TShapeType::stRoundRect);
     PBR_update->SetBrushColor(RgbColor(247, 247, 247));
     PBR_update->SetPenColor(RgbColor(201, 201, 201));
@@ -139,16 +145,16 @@ void TVeltControlF1::CreateComponents() {
     PBR_update->setFont(GulimCheFont(12, true));
     PBR_update->SetFontColor(clBlack);
     PBR_update->SetCursor(crHandPoint);
-    PBR_update->SetCaption(Text("연결"));
+    PBR_update->SetCaption(Text(layout::TextOf("PBR_update")));
     PBR_update->SetKeepFrame(true);
     PBR_update->OnClick = [this](TShapeButton&) { PBR_updateClick(); };
 
-    GroupBox2 = new QGroupBox(Text("운영서버"), Pnl_network);
+    GroupBox2 = new QGroupBox(Text(layout::TextOf("GroupBox2")), Pnl_network);
     GroupBox2->setObjectName("GroupBox2");
-    GroupBox2->setGeometry(8, 10, 252, 71);
-    RadioButton2 = MakeRadio(GroupBox2, "RadioButton2", QRect(20, 24, 71, 17), "H/W VPN");
-    RadioButton3 = MakeRadio(GroupBox2, "RadioButton3", QRect(150, 24, 62, 17), "내부망");
-    RadioButton1 = MakeRadio(GroupBox2, "RadioButton1", QRect(20, 44, 73, 17), "개발서버");
+    GroupBox2->setGeometry(At("GroupBox2"));
+    RadioButton2 = MakeRadio(GroupBox2, "RadioButton2");
+    RadioButton3 = MakeRadio(GroupBox2, "RadioButton3");
+    RadioButton1 = MakeRadio(GroupBox2, "RadioButton1");
     RadioButton1->setChecked(true);
     // The person's choice is the controller's data as soon as it is made.
     for (QRadioButton* radio : {RadioButton1, RadioButton2, RadioButton3})

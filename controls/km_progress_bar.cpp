@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "controls/animate.h"
+#include "controls/busy_panel_geometry.h"
 #include "controls/fonts.h"
 #include "platform/winpath.h"
 
@@ -73,7 +74,7 @@ TKmProgressBar::TKmProgressBar(QObject* owner) : TPanel(FindForm(owner)) {
 
     animate_ = new TAnimate(this);
     animate_->setVisible(false);
-    animate_->move(15, 36);
+    animate_->move(busy_panel::kClipAt.left, busy_panel::kClipAt.top);
     try {
         const auto host = velt::platform::HostPath(kClipFile);
         animate_->SetFileName(QString::fromStdString(host.string()));
@@ -82,12 +83,14 @@ TKmProgressBar::TKmProgressBar(QObject* owner) : TPanel(FindForm(owner)) {
         animate_->SetFileName(QString());
         animate_->SetCommonAVI(TCommonAVI::aviFindComputer);
         animate_->SetAutoSize(false);
-        animate_->setGeometry(13, 32, 174, 16);
+        const auto& at = busy_panel::kBuiltInClip;
+        animate_->setGeometry(at.left, at.top, at.width, at.height);
     }
 
     progressBar_ = new QProgressBar(this);
     progressBar_->setVisible(false);
-    progressBar_->setGeometry(14, 35, 172, 11);
+    const auto& bar = busy_panel::kStepBar;
+    progressBar_->setGeometry(bar.left, bar.top, bar.width, bar.height);
     progressBar_->setRange(0, 100);
     progressBar_->setTextVisible(false);
 }
@@ -120,7 +123,8 @@ void TKmProgressBar::PlaceOnForm() {
     const QWindow* handle = form->windowHandle();
     const QSize outer =
         handle && form->isVisible() ? handle->frameGeometry().size() : form->frameGeometry().size();
-    setGeometry((outer.width() - 200) / 2, (outer.height() - 64) / 2, 200, 64);
+    const auto at = busy_panel::PanelPlaceOn(outer.width(), outer.height());
+    setGeometry(at.left, at.top, at.width, at.height);
 }
 
 void TKmProgressBar::ShowBusy() {
