@@ -74,6 +74,15 @@ private:
 // that cannot be opened or flushed is left as it is.
 void SyncFolder(const std::filesystem::path& folder);
 
+// Renames the file from to the name to, in the same folder: over a file there when
+// replaceExisting (a read-only one included, as Linux does), else EEXIST when the name
+// is taken. On Windows a running program's file cannot be replaced (EACCES or EBUSY),
+// and the rename is written through to disk before it returns.
+std::error_code RenameFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replaceExisting);
+
+// Removes the file if it is there; best effort.
+void RemoveFile(const std::filesystem::path& path) noexcept;
+
 // Creates a new folder inside parent that only its owner may enter, named prefix and
 // six letters or digits, and gives its path.
 std::error_code CreateUniqueFolder(const std::filesystem::path& parent, std::string_view prefix,

@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <fcntl.h>
@@ -21,6 +22,16 @@ FileStatus FromStat(const struct stat& st) {
     status.permissions = st.st_mode & 07777;
     status.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     return status;
+}
+
+// Renames without replacing a file that exists at the target (EEXIST then).
+int RenameNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without the flag: a hard link fails the same way on an existing name.
+    if (::link(from, to) != 0) return -1;
+    ::unlink(from);
+    return 0;
 }
 
 }  // namespace
@@ -110,6 +121,14 @@ void SyncFolder(const std::filesystem::path& folder) {
     UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd) ::fsync(fd.Get());
 }
+
+std::error_code RenameFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replaceExisting) {
+    const int renamed = replaceExisting ? ::rename(from.c_str(), to.c_str()) : RenameNoReplace(from.c_str(), to.c_str());
+    if (renamed != 0) return LastError();
+    return {};
+}
+
+void RemoveFile(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
 
 std::error_code CreateUniqueFolder(const std::filesystem::path& parent, std::string_view prefix,
                                    std::filesystem::path& created) {

@@ -200,8 +200,28 @@ TEST_F(ProcessTest, SnapshotShowsThisProcessAndTerminateRefusesTheGone) {
 #endif
 }
 
-// ProcessHandle has no Windows implementation yet: nothing built for Windows uses it.
-#ifndef _WIN32
+#ifdef _WIN32
+TEST_F(ProcessTest, HandleHoldsItsProcessAfterItEnds) {
+    const std::string image = "VeltTrans" + std::to_string(SelfPid()) + ".exe";
+    Install("Kelm/bin/au/" + image, VELT_IDLE_PROGRAM);
+    const pid_t pid = StartAndFind("C:\\Kelm\\bin\\au\\" + image, image);
+    ASSERT_NE(pid, 0);
+    std::optional<ProcessHandle> process = ProcessHandle::Open(pid);
+    ASSERT_TRUE(process);
+    EXPECT_EQ(process->Pid(), pid);
+    EXPECT_EQ(process->ImageName(), image);
+    EXPECT_FALSE(process->WaitForEnd(0ms));
+    EXPECT_TRUE(process->Terminate());
+    EXPECT_TRUE(process->WaitForEnd(5s));
+
+    // Ended, the process keeps its id while the handle lives: the handle names the
+    // ended one, which has no name and cannot be terminated.
+    EXPECT_FALSE(process->ImageName());
+    EXPECT_FALSE(process->Terminate());
+    EXPECT_TRUE(process->WaitForEnd(0ms));
+    EXPECT_FALSE(ProcessHandle::Open(0));
+}
+#else
 TEST(ProcessHandle, HoldsItsProcessAndNotTheIdAfterItEnds) {
     pid_t child = ::fork();
     if (child == 0) {

@@ -1,4 +1,5 @@
-// Processes on Windows: a Toolhelp snapshot, termination through a process handle,
+// Processes on Windows: a Toolhelp snapshot, termination through a process handle
+// (ProcessHandle holds one for as long as it lives),
 // and a detached start with CreateProcessW, as WinExec started the suite's programs.
 #include "platform/process.h"
 
@@ -7,6 +8,8 @@
 
 #include "platform/windows_api.h"
 #include <tlhelp32.h>
+
+#include <algorithm>
 
 namespace velt::platform {
 namespace {
@@ -53,6 +56,56 @@ bool TerminateProcess(pid_t pid) {
     DWORD exitCode = 0;
     if (!::GetExitCodeProcess(process.get(), &exitCode) || exitCode != STILL_ACTIVE) return false;
     return ::TerminateProcess(process.get(), 1) != 0;
+}
+
+// The handle is held in the descriptor's place, in its 32 significant bits (see
+// unique_fd_win32.cpp).
+std::optional<ProcessHandle> ProcessHandle::Open(pid_t pid) {
+    if (pid <= 0) return std::nullopt;
+    const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
+                                         FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return std::nullopt;
+    return ProcessHandle(pid, ::HandleToLong(process));
+}
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : pid_(other.pid_), fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::CloseHandle(::LongToHandle(fd_));
+        pid_ = other.pid_;
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+ProcessHandle::~ProcessHandle() {
+    if (fd_ >= 0) ::CloseHandle(::LongToHandle(fd_));
+}
+
+std::optional<std::string> ProcessHandle::ImageName() const {
+    if (WaitForEnd(std::chrono::milliseconds(0))) return std::nullopt;
+    std::wstring path(32768, L'\0');
+    DWORD size = static_cast<DWORD>(path.size());
+    if (!::QueryFullProcessImageNameW(::LongToHandle(fd_), 0, path.data(), &size)) return std::nullopt;
+    path.resize(size);
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return WideToCp949Lossy(slash == std::wstring::npos ? path : path.substr(slash + 1));
+}
+
+bool ProcessHandle::Terminate() const {
+    // TerminateProcess on a process that has ended succeeds on some versions: the
+    // handle says first whether there is anything left to end.
+    if (WaitForEnd(std::chrono::milliseconds(0))) return false;
+    return ::TerminateProcess(::LongToHandle(fd_), 1) != 0;
+}
+
+bool ProcessHandle::WaitForEnd(std::chrono::milliseconds limit) const {
+    const auto millis = std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INFINITE - 1);
+    return ::WaitForSingleObject(::LongToHandle(fd_), static_cast<DWORD>(millis)) == WAIT_OBJECT_0;
 }
 
 bool StartDetached(std::string_view windowsProgramPath) {

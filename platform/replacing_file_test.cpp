@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "platform/drive_root_fixture.h"
+#include "platform/process.h"
 
 namespace velt::platform {
 namespace {
@@ -42,7 +45,16 @@ protected:
 
 TEST_F(ReplacingFileTest, TargetChangesOnlyAtCommitAndKeepsItsPermissions) {
     const fs::path target = MakeFile("prog.exe", "old");
-    fs::permissions(target, fs::perms(0750));
+#ifdef _WIN32
+    // A Windows file has no permission bits but the read-only attribute (the execute
+    // bits come from the name's extension).
+    const fs::perms kept = fs::perms(0444);
+    const fs::perms compared = fs::perms(0666);
+#else
+    const fs::perms kept = fs::perms(0750);
+    const fs::perms compared = fs::perms::all;
+#endif
+    fs::permissions(target, kept);
     ReplacingFile file = Create(target, {TemporaryNaming::kDotPart, 0666, true, false});
     ASSERT_FALSE(file.Append("new "));
     ASSERT_FALSE(file.Append("content"));
@@ -50,7 +62,7 @@ TEST_F(ReplacingFileTest, TargetChangesOnlyAtCommitAndKeepsItsPermissions) {
     ASSERT_EQ(Entries().size(), 2u);  // the target and its hidden temporary
     ASSERT_FALSE(file.Commit());
     EXPECT_EQ(Content(target), "new content");
-    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0750));
+    EXPECT_EQ(fs::status(target).permissions() & compared, kept & compared);
     EXPECT_EQ(Entries(), std::vector<std::string>{"prog.exe"});
 }
 
@@ -110,6 +122,42 @@ TEST_F(ReplacingFileTest, NewFileNeverReplacesOneThatAppearedMeanwhile) {
     EXPECT_EQ(file.Commit().value(), EEXIST);
     EXPECT_EQ(Content(target), "theirs");
     EXPECT_EQ(Entries(), std::vector<std::string>{"list.txt"});
+}
+
+TEST_F(ReplacingFileTest, RunningProgramsFileOnEachSystem) {
+    const std::string image = "VeltAuct" + std::to_string(CurrentProcessId()) + ".exe";
+    const fs::path target = root_ / image;
+    fs::copy_file(VELT_IDLE_PROGRAM, target);
+    const std::string old = Content(target);
+    ASSERT_TRUE(StartDetached("C:\\" + image));
+    const auto running = [&image] {
+        std::vector<pid_t> pids;
+        for (const ProcessEntry& entry : ProcessSnapshot())
+            if (entry.imageName == image) pids.push_back(entry.pid);
+        return pids;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (running().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(running().size(), 1u);
+
+    ReplacingFile file = Create(target, {TemporaryNaming::kDotPart, 0777, true, false});
+    ASSERT_FALSE(file.Append("new"));
+    const std::error_code committed = file.Commit();
+#ifdef _WIN32
+    // Windows refuses to replace a running program's file: an error, the old file kept.
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(Content(target), old);
+#else
+    // Linux gives the name to the new file; the running process keeps the old one.
+    EXPECT_FALSE(committed) << committed.message();
+    EXPECT_EQ(Content(target), "new");
+#endif
+    for (const std::string& name : Entries()) EXPECT_FALSE(IsTemporaryName(TemporaryNaming::kDotPart, name)) << name;
+
+    for (pid_t pid : running()) TerminateProcess(pid);
+    while (!running().empty() && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 TEST_F(ReplacingFileTest, TemporaryNamesAreTheOnesTheCleanUpFinds) {

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <random>
 #include <utility>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace velt::platform {
 
 namespace {
 
-std::error_code LastError() { return {errno, std::generic_category()}; }
 std::error_code ErrorOf(int number) { return {number, std::generic_category()}; }
 
 struct NamingRule {
@@ -31,23 +26,13 @@ NamingRule RuleOf(TemporaryNaming naming) {
     return {std::string_view::npos, ".", 6, kLettersAndDigits};
 }
 
-// A suffix unlikely to meet another writer's; creating with O_EXCL settles any meeting.
+// A suffix unlikely to meet another writer's; creating only a new file settles any meeting.
 std::string RandomSuffix(const NamingRule& rule) {
     thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, rule.alphabet.size() - 1);
     std::string text;
     for (std::size_t i = 0; i < rule.suffixLength; ++i) text.push_back(rule.alphabet[pick(generator)]);
     return text;
-}
-
-// Renames without replacing a file that exists at the target (EEXIST then).
-int RenameNoReplace(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    // A file system without the flag: a hard link fails the same way on an existing name.
-    if (::link(from, to) != 0) return -1;
-    ::unlink(from);
-    return 0;
 }
 
 }  // namespace
@@ -153,9 +138,7 @@ std::error_code ReplacingFile::Finish(bool durable) {
 std::error_code ReplacingFile::Commit(bool durable) {
     if (std::error_code error = Finish(durable)) return error;
     if (temporary_.empty()) return ErrorOf(EBADF);
-    const int renamed = options_.replaceExisting ? ::rename(temporary_.c_str(), target_.c_str())
-                                                 : RenameNoReplace(temporary_.c_str(), target_.c_str());
-    if (renamed != 0) return Failed(LastError());
+    if (std::error_code error = RenameFile(temporary_, target_, options_.replaceExisting)) return Failed(error);
     temporary_.clear();
     finished_ = false;
     if (durable) SyncFolder(target_.parent_path());
@@ -165,7 +148,7 @@ std::error_code ReplacingFile::Commit(bool durable) {
 void ReplacingFile::Abandon() noexcept {
     file_ = File();
     if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
+        RemoveFile(temporary_);
         temporary_.clear();
     }
     finished_ = false;
