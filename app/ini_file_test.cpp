@@ -121,10 +121,16 @@ TEST_F(IniFileTest, WritesOneValueAndKeepsEveryOtherByte) {
 TEST_F(IniFileTest, WriteLeavesNoTemporaryFileAndKeepsPermissions) {
     const fs::path file = InstallFolder() / "ux.ini";
     WriteFile(file, "[s]\r\nk=1\r\n");
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#ifdef _WIN32
+    // A Windows file keeps its read-only attribute, its one permission.
+    const fs::perms kept = fs::perms(0444);
+#else
+    const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+#endif
+    fs::permissions(file, kept);
     WriteIniString("ux.ini", "s", "k", "2");
-    EXPECT_EQ(fs::status(file).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(file).permissions(), kept);
+    EXPECT_EQ(ReadIniString("ux.ini", "s", "k", "?"), "2");
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(file.parent_path())) ++entries;
     EXPECT_EQ(entries, 1u);

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "app/test_drive.h"
+#include "platform/process.h"
 
 namespace velt::app {
 namespace {
@@ -17,16 +14,11 @@ namespace fs = std::filesystem;
 // tests running side by side never stop each other's programs.
 class KillProcessTest : public testing::DriveTest {
 protected:
-    const std::string id_ = std::to_string(::getpid());
+    const std::string id_ = std::to_string(platform::CurrentProcessId());
+
+    bool KilledAlready(pid_t child) { return ChildStateOf(child).killed; }
+    bool StillRunning(pid_t child) { return ChildStateOf(child).running; }
 };
-
-bool KilledAlready(pid_t child) {
-    int status = 0;
-    return ::waitpid(child, &status, WNOHANG) == child && WIFSIGNALED(status) &&
-           WTERMSIG(status) == SIGKILL;
-}
-
-bool StillRunning(pid_t child) { return ::waitpid(child, nullptr, WNOHANG) == 0; }
 
 TEST_F(KillProcessTest, StopsEveryProcessOfTheNamesCaseBlindAndNoOther) {
     const fs::path dir = Root() / "kill";
@@ -73,9 +65,7 @@ TEST_F(KillProcessTest, TheCallingProcessIsSpared) {
     ASSERT_EQ(WaitForRunLog(sampleDir, 1).size(), 1u);
 
     pid_t probe = StartChild(probeDir / image, probeDir, {"PROBE" + id_ + ".EXE"});
-    int status = 0;
-    ASSERT_EQ(::waitpid(probe, &status, 0), probe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the probe stopped itself";
+    EXPECT_EQ(ChildStateOf(probe, true).exitStatus, 0) << "the probe stopped itself";
     EXPECT_TRUE(KilledAlready(sample));
 }
 

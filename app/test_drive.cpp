@@ -1,15 +1,21 @@
 #include "app/test_drive.h"
 
+#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/winpath.h"
+
+#ifdef _WIN32
+#include "platform/windows_api.h"
+#else
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -18,6 +24,26 @@ namespace {
 
 // Every process whose executable lies under the folder: the copies a test started,
 // directly or detached.
+#ifdef _WIN32
+std::vector<pid_t> ProcessesRunningFrom(const fs::path& folder) {
+    std::vector<pid_t> found;
+    const std::wstring prefix = folder.wstring() + L"\\";
+    for (const platform::ProcessEntry& entry : platform::ProcessSnapshot()) {
+        const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(entry.pid));
+        if (process == nullptr) continue;
+        std::wstring path(32768, L'\0');
+        DWORD size = static_cast<DWORD>(path.size());
+        if (::QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
+            path.resize(size);
+            if (::CompareStringOrdinal(path.c_str(), static_cast<int>(std::min(path.size(), prefix.size())),
+                                       prefix.c_str(), static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL)
+                found.push_back(entry.pid);
+        }
+        ::CloseHandle(process);
+    }
+    return found;
+}
+#else
 std::vector<pid_t> ProcessesRunningFrom(const fs::path& folder) {
     std::vector<pid_t> found;
     const std::string prefix = folder.string() + "/";
@@ -31,6 +57,7 @@ std::vector<pid_t> ProcessesRunningFrom(const fs::path& folder) {
     }
     return found;
 }
+#endif
 
 }  // namespace
 
@@ -46,11 +73,27 @@ void DriveTest::EmptyDrive() const {
 }
 
 void DriveTest::TearDown() {
+#ifdef _WIN32
+    // The folder cannot be removed while a program runs from it: each is waited for.
+    for (pid_t pid : ProcessesRunningFrom(Root())) {
+        if (std::optional<platform::ProcessHandle> process = platform::ProcessHandle::Open(pid)) {
+            process->Terminate();
+            process->WaitForEnd(std::chrono::seconds(5));
+        }
+    }
+    for (auto& [pid, handle] : childHandles_) {
+        ::TerminateProcess(handle, 1);
+        ::WaitForSingleObject(handle, 5000);
+        ::CloseHandle(handle);
+    }
+    childHandles_.clear();
+#else
     for (pid_t pid : ProcessesRunningFrom(Root())) ::kill(pid, SIGKILL);
     for (pid_t pid : children_) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
+#endif
     children_.clear();
     DriveRootTest::TearDown();
 }
@@ -73,6 +116,38 @@ void DriveTest::CopySampleProgram(const fs::path& hostPath) {
     fs::copy_file(VELT_SAMPLE_PROGRAM, hostPath, fs::copy_options::overwrite_existing);
 }
 
+#ifdef _WIN32
+pid_t DriveTest::StartChild(const fs::path& program, const fs::path& folder,
+                            const std::vector<std::string>& args) {
+    // The arguments of the tests are plain words: quoting the program's path is enough.
+    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    for (const std::string& arg : args) commandLine += L" " + fs::path(arg).wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          folder.c_str(), &startup, &info)) {
+        ADD_FAILURE() << "cannot start " << program;
+        return 0;
+    }
+    ::CloseHandle(info.hThread);
+    const auto pid = static_cast<pid_t>(info.dwProcessId);
+    children_.push_back(pid);
+    childHandles_[pid] = info.hProcess;
+    return pid;
+}
+
+DriveTest::ChildState DriveTest::ChildStateOf(pid_t pid, bool waitForEnd) {
+    const auto found = childHandles_.find(pid);
+    if (found == childHandles_.end()) return {};
+    if (::WaitForSingleObject(found->second, waitForEnd ? INFINITE : 0) == WAIT_TIMEOUT) return {true, false, -1};
+    DWORD code = 0;
+    ::GetExitCodeProcess(found->second, &code);
+    ::CloseHandle(found->second);
+    childHandles_.erase(found);
+    return {false, code == 1, code == 1 ? -1 : static_cast<int>(code)};
+}
+#else
 pid_t DriveTest::StartChild(const fs::path& program, const fs::path& folder,
                             const std::vector<std::string>& args) {
     std::vector<std::string> argvText{program.string()};
@@ -88,6 +163,16 @@ pid_t DriveTest::StartChild(const fs::path& program, const fs::path& folder,
     children_.push_back(pid);
     return pid;
 }
+
+DriveTest::ChildState DriveTest::ChildStateOf(pid_t pid, bool waitForEnd) {
+    int status = 0;
+    const pid_t reaped = ::waitpid(pid, &status, waitForEnd ? 0 : WNOHANG);
+    if (reaped == 0) return {true, false, -1};
+    if (reaped != pid) return {};
+    if (WIFSIGNALED(status)) return {false, WTERMSIG(status) == SIGKILL, -1};
+    return {false, false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+#endif
 
 std::vector<std::string> DriveTest::WaitForRunLog(const fs::path& folder, size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

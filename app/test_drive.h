@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#include "platform/process.h"
 
 #include "platform/drive_root_fixture.h"
 
@@ -34,11 +36,25 @@ protected:
     // Starts the program as a child of the test, in the folder.
     pid_t StartChild(const std::filesystem::path& program, const std::filesystem::path& folder,
                      const std::vector<std::string>& args = {});
+    // How a child of StartChild stands. Killed: ended by SIGKILL, or on Windows by
+    // TerminateProcess with exit status 1, as the suite's programs are stopped. With
+    // waitForEnd the call returns once the child has ended. A child is reaped by the
+    // first call that finds it ended; later calls find it neither running nor killed.
+    struct ChildState {
+        bool running = false;
+        bool killed = false;
+        int exitStatus = -1;  // when it ended by itself
+    };
+    ChildState ChildStateOf(pid_t pid, bool waitForEnd = false);
+
     // The lines of suite-runs.log in the folder, once it holds `count` lines or after
     // a few seconds.
     static std::vector<std::string> WaitForRunLog(const std::filesystem::path& folder, size_t count);
 
     std::vector<pid_t> children_;
+#ifdef _WIN32
+    std::map<pid_t, void*> childHandles_;  // the process handle of each child
+#endif
 };
 
 // Fields of one line of suite-runs.log.

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#ifdef _WIN32
+#include "platform/windows_api.h"
+#else
 #include <sys/stat.h>
+#endif
 
 #include "app/test_drive.h"
 
@@ -13,10 +19,22 @@ namespace fs = std::filesystem;
 
 class TmaxEnvTest : public testing::DriveTest {};
 
-struct stat RawStat(const fs::path& path) {
+// What tells one file from another that took its name: the inode, or on Windows the
+// file index.
+std::uint64_t FileIdentity(const fs::path& path) {
+#ifdef _WIN32
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool read = file != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(file, &info);
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    EXPECT_TRUE(read) << path;
+    return (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+#else
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st;
+    return st.st_ino;
+#endif
 }
 
 TEST_F(TmaxEnvTest, FourCrLfLinesWithTheProfilesHost) {
@@ -51,7 +69,7 @@ TEST_F(TmaxEnvTest, CreatedAnewOverAnyEarlierFileOfThatName) {
 
 TEST_F(TmaxEnvTest, RewrittenOnlyWhenTheContentChanges) {
     InstallFolder();
-    const auto inode = [&] { return RawStat(InstallFolder() / "tmax.env").st_ino; };
+    const auto inode = [&] { return FileIdentity(InstallFolder() / "tmax.env"); };
     WriteTmaxEnv("1", LauncherSettings{});
     const auto first = inode();
     WriteTmaxEnv("1", LauncherSettings{});

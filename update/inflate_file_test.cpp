@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <random>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include "platform/file.h"
 #include "release/sha256.h"
 #include "update/update_error.h"
 #include "update/update_test_fixture.h"
@@ -29,11 +32,19 @@ std::string ProgramContent(size_t size) {
     return content;
 }
 
-mode_t ModeOf(const std::filesystem::path& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0);
-    return st.st_mode & 07777;
+unsigned ModeOf(const std::filesystem::path& path) {
+    platform::FileStatus status;
+    EXPECT_FALSE(platform::StatusOf(path, status));
+    return status.permissions;
 }
+
+#ifdef _WIN32
+// A Windows file keeps only the read-only attribute, and a read-only program is not
+// replaced: a writable one stays writable.
+constexpr unsigned kKeptMode = 0666;
+#else
+constexpr unsigned kKeptMode = 0750;
+#endif
 
 class InflateFileTest : public UpdateTest {
 protected:
@@ -43,13 +54,13 @@ protected:
 
 TEST_F(InflateFileTest, InstallsExactContentKeepingTheOldFilesPermissions) {
     const auto target = WriteHomeFile("VeltLog.exe", oldContent_);
-    std::filesystem::permissions(target, static_cast<std::filesystem::perms>(0750));
+    std::filesystem::permissions(target, static_cast<std::filesystem::perms>(kKeptMode));
     WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
 
     EXPECT_EQ(InflateFile("VeltLog.exe.zip", "VeltLog.exe"), newContent_.size());
 
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), newContent_);
-    EXPECT_EQ(ModeOf(target), 0750u);
+    EXPECT_EQ(ModeOf(target), kKeptMode);
     // The archive stays (deleting it is the caller's step); no temporary file is left.
     EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
 }
@@ -67,6 +78,7 @@ TEST_F(InflateFileTest, ContentIsExactAcrossTheWriteBatches) {
     }
 }
 
+#ifndef _WIN32  // no umask and no execute bit on Windows
 TEST_F(InflateFileTest, NewFileIsExecutableWithinTheUmask) {
     WriteHomeFile("QuilLup.exe.zip", Deflate("#!/bin/sh\n"));
     const mode_t old = ::umask(027);
@@ -75,6 +87,7 @@ TEST_F(InflateFileTest, NewFileIsExecutableWithinTheUmask) {
     EXPECT_EQ(ModeOf(Home() / "QuilLup.exe"), 0750u);
     EXPECT_EQ(ReadHomeFile("QuilLup.exe"), "#!/bin/sh\n");
 }
+#endif
 
 TEST_F(InflateFileTest, EmptyContentInstallsAnEmptyFile) {
     WriteHomeFile("Fennlog.exe", oldContent_);
@@ -133,6 +146,10 @@ TEST_F(InflateFileTest, MissingArchiveAndReadOnlyTargetAreErrorsThatChangeNothin
     EXPECT_THAT(HomeEntries(), ElementsAre("Folder.exe", "VeltLog.exe", "VeltLog.exe.zip"));
 }
 
+// Both need what only Linux offers a test: a file size limit that makes a write fail
+// as on a full disk, and a fork killed mid-install. On Windows a failed write and an
+// abandoned install take the same paths, which the tests of the replacing file cover.
+#ifndef _WIN32
 TEST_F(InflateFileTest, FullDiskLeavesTheOldFileAndNoTemporaryFile) {
     WriteHomeFile("VeltLog.exe", oldContent_);
     WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
@@ -173,6 +190,8 @@ TEST_F(InflateFileTest, ProcessKilledBeforeTheRenameLeavesTheOldFile) {
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].rfind(".VeltLog.exe.part-", 0), 0u) << entries[0];
 }
+
+#endif
 
 TEST_F(InflateFileTest, VerifySeesTheWholeContentBeforeItReplacesTheFile) {
     WriteHomeFile("VeltLog.exe", oldContent_);

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include "platform/codepage.h"
