@@ -36,10 +36,15 @@ struct HostCore {
 
     // One event loop per network thread, each run by its thread alone: a connection
     // lives on one loop, so its handlers never run at once and need no strand.
+    // Each loop listens and accepts on a socket of its own (the sockets share the
+    // port), so a new connection is served where it was accepted, without waking a
+    // second thread to hand it over.
+    struct LoopAcceptor {
+        asio::ip::tcp::acceptor acceptor;
+        asio::steady_timer retry;
+    };
     std::vector<std::unique_ptr<asio::io_context>> loops;
-    std::size_t nextLoop = 0;  // where the next connection goes (the accepting loop only)
-    std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
-    std::unique_ptr<asio::steady_timer> acceptRetry;
+    std::vector<std::unique_ptr<LoopAcceptor>> acceptors;  // one per loop, same order
     std::unique_ptr<asio::thread_pool> servicePool;
     std::vector<std::thread> ioThreads;
     std::atomic<std::size_t> liveConnections{0};
@@ -51,7 +56,8 @@ struct HostCore {
     uint16_t port = 0;
     bool running = false;
 
-    void Accept();
+    // Accepts the next connection on the acceptor's own loop.
+    void Accept(LoopAcceptor& on);
     // The reply when the call can be answered at once without waiting: no such
     // service, or a quick answer. Nothing when it must run on the service pool.
     std::optional<ServiceReply> TryQuick(const std::string& service, const std::string& data);
@@ -61,8 +67,5 @@ struct HostCore {
     bool AdmitPeer(const std::string& address);
     void ReleasePeer(const std::string& address);
 };
-
-// "address:port" of the connection's peer, "?" when it has gone.
-std::string PeerText(const asio::ip::tcp::socket& socket);
 
 }  // namespace velt::server

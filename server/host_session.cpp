@@ -9,16 +9,14 @@ namespace velt::server {
 
 using asio::ip::tcp;
 
-Session::Session(HostCore& host, tcp::socket socket, std::string peerAddress)
+Session::Session(HostCore& host, tcp::socket socket, std::string peerAddress, std::string peerText)
     : host_(host),
       socket_(std::move(socket)),
       timer_(socket_.get_executor()),
       reader_(host.options.maxRequestData),
-      peer_(PeerText(socket_)),
+      peer_(std::move(peerText)),
       peerAddress_(std::move(peerAddress)),
-      writer_(socket_, *this) {
-    ++host_.liveConnections;
-}
+      writer_(socket_, *this) {}
 
 Session::~Session() {
     host_.heldRequestData -= heldRequestData_;

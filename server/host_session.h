@@ -20,7 +20,11 @@ class Session : public std::enable_shared_from_this<Session>, private ReplyWrite
 public:
     // The peer's address has been admitted (HostCore::AdmitPeer); the session gives it
     // back when it ends.
-    Session(HostCore& host, asio::ip::tcp::socket socket, std::string peerAddress);
+    // peerAddress counts the peer's connections; peerText ("address:port") names the
+    // connection in the log. Both were read once, when the connection was accepted.
+    // The session holds the connection's place in the host's count and its peer's,
+    // both taken by the acceptor, and gives them back when it ends.
+    Session(HostCore& host, asio::ip::tcp::socket socket, std::string peerAddress, std::string peerText);
     ~Session();
 
     asio::ip::tcp::socket::executor_type Executor() { return socket_.get_executor(); }

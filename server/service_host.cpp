@@ -1,7 +1,11 @@
 #include "server/service_host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <system_error>
+
+#include <sys/socket.h>
 
 #include "server/call_log.h"
 #include "server/host_core.h"
@@ -11,13 +15,6 @@
 namespace velt::server {
 
 using asio::ip::tcp;
-
-std::string PeerText(const tcp::socket& socket) {
-    asio::error_code ec;
-    const auto peer = socket.remote_endpoint(ec);
-    if (ec) return "?";
-    return peer.address().to_string() + ":" + std::to_string(peer.port());
-}
 
 namespace {
 
@@ -73,39 +70,69 @@ void HostCore::ReleasePeer(const std::string& address) {
     if (found != peers.end() && --found->second == 0) peers.erase(found);
 }
 
-void HostCore::Accept() {
-    // The new connection goes to the next loop in turn.
-    asio::io_context& loop = *loops[nextLoop];
-    nextLoop = (nextLoop + 1) % loops.size();
-    acceptor->async_accept(loop.get_executor(), [this](const asio::error_code& ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
+void HostCore::Accept(LoopAcceptor& on) {
+    on.acceptor.async_accept([this, &on](const asio::error_code& ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !on.acceptor.is_open()) return;
         if (ec) {
             // Out of descriptors or the like: try again shortly rather than spin.
-            acceptRetry->expires_after(std::chrono::milliseconds(50));
-            acceptRetry->async_wait([this](const asio::error_code& waitError) {
-                if (!waitError) Accept();
+            on.retry.expires_after(std::chrono::milliseconds(50));
+            on.retry.async_wait([this, &on](const asio::error_code& waitError) {
+                if (!waitError) Accept(on);
             });
             return;
         }
         asio::error_code peerError;
         const auto peer = socket.remote_endpoint(peerError);
         const std::string address = peerError ? "?" : peer.address().to_string();
-        if (liveConnections.load() >= options.maxConnections) {
-            WriteLogLine(FormatHostEvent(PeerText(socket), "refused: connection limit reached"));
-            asio::error_code ignored;
-            socket.close(ignored);
-        } else if (!AdmitPeer(address)) {
-            WriteLogLine(FormatHostEvent(PeerText(socket), "refused: connection limit of this address reached"));
+        std::string peerText = peerError ? "?" : address + ":" + std::to_string(peer.port());
+        // The connection's place is taken before it is checked: the loops accept at
+        // the same time, and a count read first and raised later would let two in
+        // for the last place.
+        const bool hostFull = liveConnections.fetch_add(1) >= options.maxConnections;
+        const bool peerFull = !hostFull && !AdmitPeer(address);
+        if (hostFull || peerFull) {
+            --liveConnections;
+            WriteLogLine(FormatHostEvent(peerText, hostFull ? "refused: connection limit reached"
+                                                            : "refused: connection limit of this address reached"));
             asio::error_code ignored;
             socket.close(ignored);
         } else {
-            auto session = std::make_shared<Session>(*this, std::move(socket), address);
-            // Started on its own loop's thread, where all of it runs.
-            asio::post(session->Executor(), [session] { session->Begin(); });
+            // Accepted on the loop that serves it: it begins here, on this thread.
+            std::make_shared<Session>(*this, std::move(socket), address, std::move(peerText))->Begin();
         }
-        Accept();
+        Accept(on);
     });
 }
+
+namespace {
+
+// Fails with "address in use" when anything listens on the endpoint already. The
+// host's own listeners share their port (SO_REUSEPORT), which would also let a second
+// host join them unnoticed; this plain bind, made first, does not.
+void CheckAddressFree(const tcp::endpoint& endpoint) {
+    asio::io_context probeContext;
+    tcp::acceptor probe(probeContext);
+    probe.open(endpoint.protocol());
+    probe.set_option(tcp::acceptor::reuse_address(true));
+    probe.bind(endpoint);
+}
+
+// A listener of the host's on its loop: every loop listens on the same address and
+// port, and the kernel spreads the new connections over them.
+tcp::acceptor ListenOn(asio::io_context& loop, const tcp::endpoint& endpoint) {
+    tcp::acceptor acceptor(loop);
+    acceptor.open(endpoint.protocol());
+    // Lets a restarted host bind while old connections linger in TIME_WAIT.
+    acceptor.set_option(tcp::acceptor::reuse_address(true));
+    const int one = 1;
+    if (::setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0)
+        throw std::system_error(errno, std::generic_category(), "SO_REUSEPORT");
+    acceptor.bind(endpoint);
+    acceptor.listen(asio::socket_base::max_listen_connections);
+    return acceptor;
+}
+
+}  // namespace
 
 struct ServiceHost::Impl : HostCore {
     using HostCore::HostCore;
@@ -125,22 +152,22 @@ void ServiceHost::Start() {
     const unsigned threads = std::max(1u, impl_->options.threads);
     std::vector<std::unique_ptr<asio::io_context>> loops;
     for (unsigned i = 0; i < threads; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
-    auto acceptor = std::make_unique<tcp::acceptor>(*loops.front());
-    const tcp::endpoint endpoint(asio::ip::make_address(impl_->options.address), impl_->options.port);
-    acceptor->open(endpoint.protocol());
-    // Lets a restarted host bind while old connections linger in TIME_WAIT; a live
-    // listener on the address still makes bind fail.
-    acceptor->set_option(tcp::acceptor::reuse_address(true));
-    acceptor->bind(endpoint);
-    acceptor->listen(asio::socket_base::max_listen_connections);
-
-    impl_->port = acceptor->local_endpoint().port();
-    impl_->acceptRetry = std::make_unique<asio::steady_timer>(*loops.front());
-    impl_->acceptor = std::move(acceptor);
+    tcp::endpoint endpoint(asio::ip::make_address(impl_->options.address), impl_->options.port);
+    CheckAddressFree(endpoint);
+    // Each loop accepts its own connections and serves them where they were accepted:
+    // no connection is handed from one thread to another.
+    std::vector<std::unique_ptr<HostCore::LoopAcceptor>> acceptors;
+    for (auto& loop : loops) {
+        tcp::acceptor acceptor = ListenOn(*loop, endpoint);
+        endpoint.port(acceptor.local_endpoint().port());  // port 0: the others take the first's
+        acceptors.push_back(std::make_unique<HostCore::LoopAcceptor>(
+            HostCore::LoopAcceptor{std::move(acceptor), asio::steady_timer(*loop)}));
+    }
+    impl_->port = endpoint.port();
+    impl_->acceptors = std::move(acceptors);
     impl_->loops = std::move(loops);
-    impl_->nextLoop = 0;
     impl_->servicePool = std::make_unique<asio::thread_pool>(threads);
-    impl_->Accept();
+    for (auto& acceptor : impl_->acceptors) impl_->Accept(*acceptor);
     for (auto& loop : impl_->loops) {
         impl_->ioThreads.emplace_back([io = loop.get()] {
             // Keeps running while it has no connection yet.
@@ -160,8 +187,7 @@ void ServiceHost::Stop() {
     // Calls still running finish; their replies are dropped with the connections.
     impl_->servicePool->join();
     impl_->servicePool.reset();
-    impl_->acceptRetry.reset();
-    impl_->acceptor.reset();
+    impl_->acceptors.clear();
     impl_->loops.clear();  // closes every connection that is left
 }
 
