@@ -53,7 +53,8 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             lines.clear();
             std::ifstream log(dir_ / "suite-runs.log");
-            for (std::string line; std::getline(log, line);) lines.push_back(line);
+            // Only whole lines: a copy may be writing its line while it is read.
+            for (std::string line; std::getline(log, line) && !log.eof();) lines.push_back(line);
             if (lines.size() >= count) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
