@@ -21,6 +21,7 @@
 
 #include "app/window_file_grid.h"
 #include "app/window_log.h"
+#include "app/window_progress.h"
 #include "controls/km_panel.h"
 #include "controls/km_progress_bar.h"
 #include "controls/shape_button.h"
@@ -43,14 +44,6 @@ velt::controls::TKmProgressBar* SizedWindowsBusyPanel(QWidget* window) {
 }
 
 }  // namespace
-
-WindowOptions WindowOptionsFromEnvironment() {
-    WindowOptions options;
-    const char* unattended = std::getenv("VELT_UNATTENDED");
-    options.unattended = unattended && std::string_view(unattended) == "1";
-    if (const char* snapshot = std::getenv("VELT_SNAPSHOT")) options.snapshotPath = snapshot;
-    return options;
-}
 
 TVeltControlF1::TVeltControlF1(WindowOptions options)
     : QWidget(nullptr),
@@ -175,21 +168,9 @@ void TVeltControlF1::ShowData() {
     }
     Pnl_network->setVisible(d.Pnl_network_Visible);
 
-    // The bar holds int; large figures are scaled down alike. An empty range shows an
-    // empty bar rather than a running one.
-    int64_t min = d.ProgressBar1.Min, max = d.ProgressBar1.Max, position = d.ProgressBar1.Position;
-    int64_t scale = 1;
-    while (std::max({std::abs(min), std::abs(max), std::abs(position)}) / scale > INT32_MAX / 2) scale *= 2;
-    min /= scale;
-    max /= scale;
-    position /= scale;
-    if (max <= min) {
-        ProgressBar1->setRange(0, 1);
-        ProgressBar1->setValue(0);
-    } else {
-        ProgressBar1->setRange(static_cast<int>(min), static_cast<int>(max));
-        ProgressBar1->setValue(static_cast<int>(std::clamp(position, min, max)));
-    }
+    const BarFigures bar = BarFiguresOf(d.ProgressBar1);
+    ProgressBar1->setRange(bar.min, bar.max);
+    ProgressBar1->setValue(bar.position);
 }
 
 void TVeltControlF1::RepaintNow() {

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "app/launcher_controller.h"
+#include "app/launcher_start.h"
 #include "app/launcher_view.h"
 
 class QGroupBox;
@@ -36,15 +37,6 @@ class TKmProgressBar;
 namespace velt::app {
 
 class FileGridView;
-
-// What the window takes from its surroundings: the controller's options, and where
-// a picture of the window is saved as it closes (empty: none).
-struct WindowOptions : ControllerOptions {
-    std::string snapshotPath;
-};
-
-// VELT_UNATTENDED=1 and VELT_SNAPSHOT=FILE.png.
-WindowOptions WindowOptionsFromEnvironment();
 
 class TVeltControlF1 : public QWidget, public LauncherView {
     Q_OBJECT

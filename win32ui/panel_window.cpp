@@ -1,0 +1,90 @@
+#include "win32ui/panel_window.h"
+
+#include "win32ui/shape_button_gdi.h"
+
+namespace velt::win32ui {
+
+namespace {
+
+constexpr wchar_t kPanelClass[] = L"VeltPanel";
+constexpr wchar_t kColorProperty[] = L"VeltColor";
+constexpr wchar_t kBrushProperty[] = L"VeltBrush";
+
+HBRUSH PanelBrush(HWND panel) { return static_cast<HBRUSH>(GetPropW(panel, kBrushProperty)); }
+
+LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ERASEBKGND: {
+            RECT client;
+            GetClientRect(hwnd, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, PanelBrush(hwnd));
+            return 1;
+        }
+        case WM_PRINTCLIENT: {
+            RECT client;
+            GetClientRect(hwnd, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, PanelBrush(hwnd));
+            return 0;
+        }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN: {
+            const HDC dc = reinterpret_cast<HDC>(wParam);
+            const HWND child = reinterpret_cast<HWND>(lParam);
+            if (GetPropW(child, kColorProperty))
+                SetTextColor(dc, static_cast<COLORREF>(reinterpret_cast<UINT_PTR>(GetPropW(child, kColorProperty)) - 1));
+            SetBkColor(dc, static_cast<COLORREF>(reinterpret_cast<UINT_PTR>(GetPropW(hwnd, kColorProperty)) - 1));
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<LRESULT>(PanelBrush(hwnd));
+        }
+        case WM_COMMAND:
+        case WM_NOTIFY:
+            return SendMessageW(GetAncestor(hwnd, GA_ROOT), message, wParam, lParam);
+        case WM_NCDESTROY:
+            DeleteObject(PanelBrush(hwnd));
+            RemovePropW(hwnd, kBrushProperty);
+            RemovePropW(hwnd, kColorProperty);
+            break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void RegisterPanelClass() {
+    static const bool registered = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = PanelProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.lpszClassName = kPanelClass;
+        return RegisterClassW(&wc) != 0;
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
+HWND CreatePanel(HWND parent, const Place& place, velt::controls::TColor color, const wchar_t* name) {
+    RegisterPanelClass();
+    const HWND panel = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, name,
+                                       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, place.left, place.top,
+                                       place.width, place.height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const COLORREF rgb = ToColorRef(color);
+    SetPropW(panel, kColorProperty, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(rgb) + 1));
+    SetPropW(panel, kBrushProperty, CreateSolidBrush(rgb));
+    return panel;
+}
+
+void SetLabelColor(HWND label, velt::controls::TColor color) {
+    SetPropW(label, kColorProperty, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(ToColorRef(color)) + 1));
+}
+
+HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, const Place& place,
+                 int id, HFONT font) {
+    const HWND child = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                                       place.width, place.height, parent,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                                       nullptr);
+    if (child && font) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return child;
+}
+
+}  // namespace velt::win32ui
