@@ -13,7 +13,9 @@ export WINEPREFIX
 export WINEDEBUG=-all
 # No window of Wine's own: no Mono or Gecko installers, no crash dialog.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winedbg.exe="
-unset DISPLAY WAYLAND_DISPLAY
+# No display unless the caller names one (wine-gui-run.sh, for programs with windows).
+unset WAYLAND_DISPLAY
+if [ -n "${VELT_WINE_DISPLAY:-}" ]; then export DISPLAY="$VELT_WINE_DISPLAY"; else unset DISPLAY; fi
 
 case "${1:-}" in
     --start-session)

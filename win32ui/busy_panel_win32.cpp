@@ -92,6 +92,11 @@ void BusyPanelWin32::SetMax(int max) {
     ShowBusy();
 }
 
+void BusyPanelWin32::NoteClip(WORD notification) {
+    if (notification == ACN_START) playing_ = true;
+    if (notification == ACN_STOP) playing_ = false;
+}
+
 void BusyPanelWin32::ShowBusy() {
     if (!panel_) return;
     Place();

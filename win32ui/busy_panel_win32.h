@@ -36,6 +36,10 @@ public:
     HWND StepBar() const { return stepBar_; }
     // True when the clip is the file on drive C:, false when the built-in one.
     bool PlaysClipFile() const { return clipFile_; }
+    // True from the control's report that the clip started until its report that it
+    // stopped; NoteClip takes the reports (ACN_START, ACN_STOP) its window is sent.
+    bool ClipPlaying() const { return playing_; }
+    void NoteClip(WORD notification);
 
 private:
     void Place();
@@ -48,6 +52,7 @@ private:
     HBITMAP banner_ = nullptr;
     ProgressType type_ = ProgressType::Animation;
     bool clipFile_ = false;
+    bool playing_ = false;
 };
 
 // The indicator as a service component drives it: every call with the animation.

@@ -34,7 +34,7 @@ FileGridListView::FileGridListView(velt::update::TRealGrid& grid, HWND parent, c
                                    HFONT font)
     : grid_(grid) {
     hwnd_ = CreateWindowExW(0, WC_LISTVIEWW, nullptr,
-                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_OWNERDATA |
+                            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_OWNERDATA |
                                 LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
                             place.left, place.top, place.width, place.height, parent, nullptr,
                             GetModuleHandleW(nullptr), nullptr);

@@ -104,6 +104,11 @@ LauncherWindow::LauncherWindow(velt::app::WindowOptions options) : snapshotPath_
     controller_ = std::make_unique<velt::app::LauncherController>(
         *this, busy1_.get(), busySpare_.get(), static_cast<velt::app::ControllerOptions&&>(std::move(options)));
     CreateComponents();
+    // Created later, lying above: the profile panel over the grids, as in the form.
+    // (A new child window starts at the bottom of its siblings' stack.)
+    for (const layout::Component& c : layout::kComponents)
+        if (c.parent == layout::kWindowName)
+            SetWindowPos(Component(c.name), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (BusyPanelWin32* panel : {busyPanelSpare_.get(), busyPanel1_.get()})
         SetWindowPos(panel->Panel(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ShowData();
@@ -168,7 +173,8 @@ void LauncherWindow::CreateComponents() {
 
     // The group box holds the radio buttons: a panel of the profile panel's colour
     // with the framed caption drawn beneath them.
-    GroupBox2 = CreatePanel(Pnl_network, layout::PlaceOf("GroupBox2"), layout::kProfilePanelColor, L"GroupBox2");
+    GroupBox2 = CreatePanel(Pnl_network, layout::PlaceOf("GroupBox2"), layout::kProfilePanelColor,
+                            TableText("GroupBox2").c_str());
     const layout::Place box = layout::PlaceOf("GroupBox2");
     CreateChild(GroupBox2, L"BUTTON", TableText("GroupBox2").c_str(), BS_GROUPBOX, {0, 0, box.width, box.height}, 0,
                 font);
@@ -396,6 +402,9 @@ LRESULT LauncherWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         }
         case WM_COMMAND:
+            // The busy panels' clips report starting and stopping.
+            for (BusyPanelWin32* panel : {busyPanelSpare_.get(), busyPanel1_.get()})
+                if (panel && reinterpret_cast<HWND>(lParam) == panel->Animate()) panel->NoteClip(HIWORD(wParam));
             // The person's choice is the controller's data as soon as it is made.
             if (HIWORD(wParam) == BN_CLICKED && !waiting_ && RadioButton1) Data().CheckedProfile = CheckedProfile();
             return 0;

@@ -46,6 +46,22 @@ layout::Place PlaceIn(HWND child) {
     return {at.left, at.top, at.right - at.left, at.bottom - at.top};
 }
 
+// Lets the window's thread take the messages other threads send it (the clip's
+// reports come from the thread that plays it) until `until` holds or a second passed.
+template <typename Condition>
+bool PumpUntil(Condition until) {
+    const DWORD start = GetTickCount();
+    while (!until() && GetTickCount() - start < 1000) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(10);
+    }
+    return until();
+}
+
 class NativeWindow : public velt::platform::DriveRootTest {
 protected:
     LauncherWindow& MakeWindow() {
@@ -162,10 +178,10 @@ TEST_F(NativeWindow, BusyPanelIsCentredAndPlaysTheBuiltInClip) {
     EXPECT_EQ(PlaceIn(panel.Panel()), (layout::Place{expected.left, expected.top, busy::kWidth, busy::kHeight}));
     const auto clip = busy::kBuiltInClip;
     EXPECT_EQ(PlaceIn(panel.Animate()), (layout::Place{clip.left, clip.top, clip.width, clip.height}));
-    EXPECT_TRUE(SendMessageW(panel.Animate(), ACM_ISPLAYING, 0, 0));
+    EXPECT_TRUE(PumpUntil([&] { return panel.ClipPlaying(); }));
     panel.HideBusy();
     EXPECT_FALSE(IsWindowVisible(panel.Panel()));
-    EXPECT_FALSE(SendMessageW(panel.Animate(), ACM_ISPLAYING, 0, 0));
+    EXPECT_TRUE(PumpUntil([&] { return !panel.ClipPlaying(); }));
     // The step bar.
     panel.SetMax(10);
     EXPECT_TRUE(IsWindowVisible(panel.StepBar()));
@@ -209,7 +225,7 @@ TEST_F(NativeWindow, ClipFileOnDriveCIsPlayedWhenPlayable) {
         }
         ShowWindow(w.Handle(), SW_SHOWNA);
         panel.ShowBusy();
-        EXPECT_TRUE(SendMessageW(panel.Animate(), ACM_ISPLAYING, 0, 0)) << c.name;
+        EXPECT_TRUE(PumpUntil([&] { return panel.ClipPlaying(); })) << c.name;
         panel.HideBusy();
         window_.reset();
     }
