@@ -42,6 +42,7 @@ struct HostCore {
     struct LoopAcceptor {
         asio::ip::tcp::acceptor acceptor;
         asio::steady_timer retry;
+        asio::ip::tcp::endpoint peer;  // filled in by the accept under way
     };
     std::vector<std::unique_ptr<asio::io_context>> loops;
     std::vector<std::unique_ptr<LoopAcceptor>> acceptors;  // one per loop, same order

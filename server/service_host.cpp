@@ -71,7 +71,8 @@ void HostCore::ReleasePeer(const std::string& address) {
 }
 
 void HostCore::Accept(LoopAcceptor& on) {
-    on.acceptor.async_accept([this, &on](const asio::error_code& ec, tcp::socket socket) {
+    // The peer's address comes with the accepted connection: no call to ask for it.
+    on.acceptor.async_accept(on.peer, [this, &on](const asio::error_code& ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !on.acceptor.is_open()) return;
         if (ec) {
             // Out of descriptors or the like: try again shortly rather than spin.
@@ -81,10 +82,8 @@ void HostCore::Accept(LoopAcceptor& on) {
             });
             return;
         }
-        asio::error_code peerError;
-        const auto peer = socket.remote_endpoint(peerError);
-        const std::string address = peerError ? "?" : peer.address().to_string();
-        std::string peerText = peerError ? "?" : address + ":" + std::to_string(peer.port());
+        const std::string address = on.peer.address().to_string();
+        std::string peerText = address + ":" + std::to_string(on.peer.port());
         // The connection's place is taken before it is checked: the loops accept at
         // the same time, and a count read first and raised later would let two in
         // for the last place.
@@ -161,7 +160,7 @@ void ServiceHost::Start() {
         tcp::acceptor acceptor = ListenOn(*loop, endpoint);
         endpoint.port(acceptor.local_endpoint().port());  // port 0: the others take the first's
         acceptors.push_back(std::make_unique<HostCore::LoopAcceptor>(
-            HostCore::LoopAcceptor{std::move(acceptor), asio::steady_timer(*loop)}));
+            HostCore::LoopAcceptor{std::move(acceptor), asio::steady_timer(*loop), {}}));
     }
     impl_->port = endpoint.port();
     impl_->acceptors = std::move(acceptors);
