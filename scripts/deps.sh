@@ -6,9 +6,11 @@ velt_packages=(g++ cmake ninja-build pkg-config qt6-base-dev libasio-dev zlib1g-
                clang-14 libclang-rt-14-dev)
 
 # The Windows pass: the MinGW-w64 cross compiler, zlib and libgcrypt built for it,
-# GoogleTest's sources (compiled in the build), and Wine to run the tests.
+# GoogleTest's sources (compiled in the build), Wine to run the tests, NSIS for the
+# installer, and Xvfb and a Korean font for the window's tests under Wine.
 velt_windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
-                       libgcrypt-mingw-w64-dev googletest wine64)
+                       libgcrypt-mingw-w64-dev googletest wine64
+                       nsis xvfb fonts-nanum-coding)
 
 velt_install_deps() { velt_install_packages "${velt_packages[@]}" "$@"; }
 

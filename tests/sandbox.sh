@@ -110,12 +110,13 @@ user_samuso_cd=$office"
     done
 }
 
-# A copy of velt-sample-program under NAME in DIR, carrying VERSION as its version text
-# and DATE (local time) as its last-write time.
+# A copy of velt-sample-program (or of FLOW_SAMPLE_PROGRAM, the Windows one say) under
+# NAME in DIR, carrying VERSION as its version text and DATE (local time) as its
+# last-write time.
 flow_make_program() {
     local name=$1 version=$2 date=$3 dir=$4
     mkdir -p "$dir"
-    flow_stamp_version "$FLOW_BIN/velt-sample-program" "$dir/$name" "$version" \
+    flow_stamp_version "${FLOW_SAMPLE_PROGRAM:-$FLOW_BIN/velt-sample-program}" "$dir/$name" "$version" \
         || flow_die "cannot make $dir/$name"
     chmod 755 "$dir/$name"
     touch -d "$date" "$dir/$name"

@@ -142,10 +142,7 @@ void LauncherWindow::CreateComponents() {
     Panel2 = CreatePanel(hwnd_, layout::PlaceOf("Panel2"), clWhite, L"Panel2");
 
     auto label = [&](std::string_view name, TColor color) {
-        const HWND made = CreateChild(parentOf(name), L"STATIC", TableText(name).c_str(), SS_LEFT | SS_NOPREFIX,
-                                      layout::PlaceOf(name), 0, font);
-        SetLabelColor(made, color);
-        return made;
+        return CreateLabel(parentOf(name), TableText(name).c_str(), layout::PlaceOf(name), font, color);
     };
     Label1 = label("Label1", layout::kLabel1Color);
     Label2 = label("Label2", clWindowText);

@@ -9,6 +9,56 @@ namespace {
 constexpr wchar_t kPanelClass[] = L"VeltPanel";
 constexpr wchar_t kColorProperty[] = L"VeltColor";
 constexpr wchar_t kBrushProperty[] = L"VeltBrush";
+constexpr wchar_t kLabelClass[] = L"VeltLabel";
+constexpr wchar_t kFontProperty[] = L"VeltFont";
+
+COLORREF ColorProperty(HWND hwnd) {
+    return static_cast<COLORREF>(reinterpret_cast<UINT_PTR>(GetPropW(hwnd, kColorProperty)) - 1);
+}
+
+void PaintLabel(HWND label, HDC dc) {
+    RECT client;
+    GetClientRect(label, &client);
+    const HWND parent = GetParent(label);
+    if (const auto brush = static_cast<HBRUSH>(GetPropW(parent, kBrushProperty))) FillRect(dc, &client, brush);
+    wchar_t text[512];
+    const int length = GetWindowTextW(label, text, 512);
+    const int saved = SaveDC(dc);
+    if (const auto font = static_cast<HFONT>(GetPropW(label, kFontProperty))) SelectObject(dc, font);
+    SetTextColor(dc, ColorProperty(label));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, text, length, &client, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    RestoreDC(dc, saved);
+}
+
+LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            const HDC dc = BeginPaint(hwnd, &ps);
+            PaintLabel(hwnd, dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT: PaintLabel(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
+        case WM_SETFONT:
+            SetPropW(hwnd, kFontProperty, reinterpret_cast<HANDLE>(wParam));
+            if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        case WM_GETFONT: return reinterpret_cast<LRESULT>(GetPropW(hwnd, kFontProperty));
+        case WM_SETTEXT: {
+            const LRESULT result = DefWindowProcW(hwnd, message, wParam, lParam);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return result;
+        }
+        case WM_NCDESTROY:
+            RemovePropW(hwnd, kFontProperty);
+            RemovePropW(hwnd, kColorProperty);
+            break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
 
 HBRUSH PanelBrush(HWND panel) { return static_cast<HBRUSH>(GetPropW(panel, kBrushProperty)); }
 
@@ -75,6 +125,21 @@ HWND CreatePanel(HWND parent, const Place& place, velt::controls::TColor color, 
 
 void SetLabelColor(HWND label, velt::controls::TColor color) {
     SetPropW(label, kColorProperty, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(ToColorRef(color)) + 1));
+}
+
+HWND CreateLabel(HWND parent, const wchar_t* text, const Place& place, HFONT font, velt::controls::TColor color) {
+    static const bool registered = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = LabelProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.lpszClassName = kLabelClass;
+        return RegisterClassW(&wc) != 0;
+    }();
+    (void)registered;
+    const HWND label = CreateChild(parent, kLabelClass, text, 0, place, 0, font);
+    SetLabelColor(label, color);
+    return label;
 }
 
 HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, const Place& place,

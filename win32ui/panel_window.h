@@ -18,6 +18,10 @@ HWND CreatePanel(HWND parent, const Place& place, velt::controls::TColor color, 
 // The colour a label (a STATIC child of a panel) writes its text in.
 void SetLabelColor(HWND label, velt::controls::TColor color);
 
+// A label as the window's labels are: one line from the top left, no prefix
+// characters, in its own colour on the panel's, painting itself also into pictures.
+HWND CreateLabel(HWND parent, const wchar_t* text, const Place& place, HFONT font, velt::controls::TColor color);
+
 // A child control at its place, by class name; the control's id is its table position.
 HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, const Place& place,
                  int id, HFONT font);
