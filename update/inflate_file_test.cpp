@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <random>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/windows_api.h"
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -130,6 +132,23 @@ TEST_F(InflateFileTest, ArchiveThatIsNotExactlyOneStreamLeavesTheOldFileAlone) {
         EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
     }
 }
+
+#ifdef _WIN32
+// A file another process holds open without letting it be deleted (a running
+// program's file, say) cannot be replaced on Windows: an error, the old file kept, no
+// temporary left. Linux has no such hold: there the name goes to the new file.
+TEST_F(InflateFileTest, FileInUseIsAnErrorThatKeepsTheOldFile) {
+    const auto target = WriteHomeFile("VeltLog.exe", oldContent_);
+    WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
+    const HANDLE held = ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(InflateFile("VeltLog.exe.zip", "VeltLog.exe"), UpdateError);
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
+    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
+}
+#endif
 
 TEST_F(InflateFileTest, MissingArchiveAndReadOnlyTargetAreErrorsThatChangeNothing) {
     WriteHomeFile("VeltLog.exe", oldContent_);
