@@ -231,6 +231,30 @@ TEST_F(NativeWindow, ClipFileOnDriveCIsPlayedWhenPlayable) {
     }
 }
 
+TEST_F(NativeWindow, ConnectButtonPressesAndClicksOnlyWhenReleasedOverIt) {
+    LauncherWindow& w = MakeWindow();
+    ShapeButtonWindow& button = *w.PBR_update;
+    int clicks = 0;
+    button.OnClick = [&] { ++clicks; };
+    const HWND b = button.Handle();
+    struct Case {
+        const char* name;
+        LPARAM releasedAt;
+        int clicks;
+    } cases[] = {
+        {"released over the button", MAKELPARAM(40, 20), 1},
+        {"released outside", MAKELPARAM(200, 20), 0},
+    };
+    for (const Case& c : cases) {
+        clicks = 0;
+        SendMessageW(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 20));
+        EXPECT_TRUE(button.Pressed()) << c.name;
+        SendMessageW(b, WM_LBUTTONUP, 0, c.releasedAt);
+        EXPECT_FALSE(button.Pressed()) << c.name;
+        EXPECT_EQ(clicks, c.clicks) << c.name;
+    }
+}
+
 TEST_F(NativeWindow, PictureShowsTheWindowAsLaidOut) {
     LauncherWindow& w = MakeWindow();
     ShowWindow(w.Handle(), SW_SHOWNA);
