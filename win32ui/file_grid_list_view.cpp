@@ -19,6 +19,35 @@ std::wstring Wide(std::string_view utf8) {
     return wide;
 }
 
+// The column titles in the grid's own look: pale green, black lines, centred text.
+// The header tells its list view how to draw them, so the list view is subclassed.
+LRESULT CALLBACK TitleDrawingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_NOTIFY) {
+        auto& draw = *reinterpret_cast<NMCUSTOMDRAW*>(lParam);
+        if (draw.hdr.hwndFrom == ListView_GetHeader(hwnd) && draw.hdr.code == NM_CUSTOMDRAW) {
+            if (draw.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+            if (draw.dwDrawStage == CDDS_ITEMPREPAINT) {
+                RECT cell = draw.rc;
+                const HBRUSH title = CreateSolidBrush(ToColorRef(layout::kGridTitleColor));
+                FillRect(draw.hdc, &cell, title);
+                DeleteObject(title);
+                FrameRect(draw.hdc, &cell, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+                wchar_t text[64] = {};
+                HDITEMW item{};
+                item.mask = HDI_TEXT;
+                item.pszText = text;
+                item.cchTextMax = 64;
+                Header_GetItem(draw.hdr.hwndFrom, static_cast<int>(draw.dwItemSpec), &item);
+                SetBkMode(draw.hdc, TRANSPARENT);
+                SetTextColor(draw.hdc, RGB(0, 0, 0));
+                DrawTextW(draw.hdc, text, -1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                return CDRF_SKIPDEFAULT;
+            }
+        }
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
 int ColumnFormat(layout::CellAlign align) {
     switch (align) {
         case layout::CellAlign::Left: return LVCFMT_LEFT;
@@ -54,6 +83,7 @@ FileGridListView::FileGridListView(velt::update::TRealGrid& grid, HWND parent, c
         column.iSubItem = c;
         SendMessageW(hwnd_, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
     }
+    SetWindowSubclass(hwnd_, TitleDrawingProc, 1, 0);
     ListView_SetBkColor(hwnd_, RGB(255, 255, 255));
     ListView_SetTextBkColor(hwnd_, RGB(255, 255, 255));
     ListView_SetItemCountEx(hwnd_, grid_.RowCount(), LVSICF_NOINVALIDATEALL);
@@ -62,6 +92,7 @@ FileGridListView::FileGridListView(velt::update::TRealGrid& grid, HWND parent, c
 
 FileGridListView::~FileGridListView() {
     grid_.SetOnChange(nullptr);
+    if (IsWindow(hwnd_)) RemoveWindowSubclass(hwnd_, TitleDrawingProc, 1);
     if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
     if (rowHeight_) ImageList_Destroy(rowHeight_);
 }

@@ -271,6 +271,9 @@ TEST_F(NativeWindow, PictureShowsTheWindowAsLaidOut) {
     EXPECT_EQ(picture->Pixel(bx + 10, by), (velt::controls::Rgb{201, 201, 201}));
     EXPECT_EQ(picture->Pixel(bx + 10, by + 5), (velt::controls::Rgb{255, 255, 255}));
     EXPECT_EQ(picture->Pixel(panel.left + 2, panel.top + 138), velt::controls::ColorToRgb(layout::kProfilePanelColor));
+    // The grids' column titles on pale green.
+    const layout::Place compare = layout::PlaceOf("rgd_Compare");
+    EXPECT_EQ(picture->Pixel(compare.left + 5, compare.top + 5), velt::controls::ColorToRgb(layout::kGridTitleColor));
 }
 
 }  // namespace
