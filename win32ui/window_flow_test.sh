@@ -117,4 +117,26 @@ case_update_and_launch() {
     expect "second run: six more programs started" flow_wait_runs "$FLOW_INSTALL" 12 30
 }
 
+# One launcher per drive C:: while a first one waits on a message box (attended, the
+# server is not there), a second one says so and ends at once with status 4.
+case_single_instance() {
+    flow_layout_drive --office 5512
+    local first_log=$FLOW_WORK/launcher-first.log first
+    VELT_ROOT=$(windows_path "$FLOW_ROOT") timeout -k 5 90 "${runner[@]}" "$windows_bin/VeltControl.exe" \
+        >"$first_log" 2>&1 </dev/null &
+    first=$!
+    local i
+    for i in $(seq 1 200); do
+        grep -q 'message: ' "$first_log" 2>/dev/null && break
+        sleep 0.1
+    done
+    expect "the first launcher waits on its message box" grep -q 'message: ' "$first_log"
+    run_window
+    expect "the second launcher ends with status 4" equal "$FLOW_STATUS" 4
+    expect "it says another one runs" grep -q 'another launcher is running on this drive' "$FLOW_LOG"
+    expect "it saved no picture" test ! -e "$PICTURE"
+    "${runner[@]}" taskkill /F /IM VeltControl.exe >/dev/null 2>&1 || true
+    wait "$first" 2>/dev/null || true
+}
+
 flow_case_run
