@@ -40,6 +40,17 @@ void PrintWindowTree(HDC dc, HWND window, int x, int y, bool clientOnly) {
     }
 }
 
+}  // namespace
+
+std::unique_ptr<DibCanvas> PictureOfClientArea(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    auto picture = std::make_unique<DibCanvas>(client.right, client.bottom, velt::controls::Rgb{255, 255, 255});
+    PrintWindowTree(picture->Dc(), window, 0, 0, true);
+    GdiFlush();
+    return picture;
+}
+
 bool SavePng(const DibCanvas& picture, const std::wstring& path) {
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     bool saved = false;
@@ -91,17 +102,6 @@ bool SaveBmp(const DibCanvas& picture, const std::wstring& path) {
     const bool ok = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(&info, sizeof info, 1, out) == 1 &&
                     std::fwrite(picture.Bits(), size, 1, out) == 1;
     return std::fclose(out) == 0 && ok;
-}
-
-}  // namespace
-
-std::unique_ptr<DibCanvas> PictureOfClientArea(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    auto picture = std::make_unique<DibCanvas>(client.right, client.bottom, velt::controls::Rgb{255, 255, 255});
-    PrintWindowTree(picture->Dc(), window, 0, 0, true);
-    GdiFlush();
-    return picture;
 }
 
 PictureFormat SavePicture(const DibCanvas& picture, const std::wstring& path, std::wstring* savedAt) {

@@ -21,4 +21,8 @@ enum class PictureFormat { None, Png, Bmp };
 // extension made ".bmp" (*savedAt says where). None when nothing could be written.
 PictureFormat SavePicture(const DibCanvas& picture, const std::wstring& path, std::wstring* savedAt);
 
+// The two writers on their own: true when the file was written.
+bool SavePng(const DibCanvas& picture, const std::wstring& path);
+bool SaveBmp(const DibCanvas& picture, const std::wstring& path);
+
 }  // namespace velt::win32ui
