@@ -32,12 +32,7 @@ done
 windows_bin=$(cd "$windows_bin" && pwd)
 flow_case_args "$case_arg" --bin-dir "$linux_build/bin" --address "$address"
 flow_case_begin window
-
-# The suite's programs are copies of the Windows sample program.
-FLOW_SAMPLE_PROGRAM=$windows_bin/velt-sample-program.exe
-
-# A Unix path as Wine's drive Z: names it.
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+source "$here/../tests/windows/wine_flow.sh"
 
 # VeltControl.exe once, unattended, on the sandbox drive, with a picture of the window
 # saved as it closes; FLOW_STATUS, FLOW_LOG, PICTURE.
@@ -68,39 +63,15 @@ png_size() {
     echo "$((16#${hex:0:8}))x$((16#${hex:8:8}))"
 }
 
-declare -A release_date=(
-    [VeltAuct.exe]="2024-03-05 10:15:30"
-    [VeltLog.exe]="2024-03-05 10:16:02"
-    [QuilLup.exe]="2024-03-06 00:00:00"
-    [Fennlog.exe]="2024-03-07 23:59:58"
-)
-programs=$FLOW_WORK/programs
-
-installed_from_release() {
-    local name=$1
-    cmp -s "$programs/$name" "$FLOW_INSTALL/$name" || { echo "  $name: content differs" >&2; return 1; }
-    equal "$(flow_date_text "$FLOW_INSTALL/$name")" "$(flow_date_text "$programs/$name")"
-}
-
-upper_sorted() { awk '{ print toupper($0) }' | sort | paste -sd' ' -; }
-
 # Old copies of two programs, a signed release of the four: the window replaces two,
 # adds two with the server's date-times, starts the six of office 5512 and saves its
 # picture; run again, it finds nothing newer and starts them again.
 case_update_and_launch() {
-    flow_layout_drive --office 5512 --old "VeltAuct.exe VeltLog.exe"
-    local name
-    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
-        flow_make_program "$name" 2024.03 "${release_date[$name]}" "$programs"
-    done
-    flow_publish_release "$programs" 1
-    flow_start_server
+    wine_flow_release_of_four
 
     run_window
     expect "exit status 0" equal "$FLOW_STATUS" 0
-    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
-        expect "$name installed with the server's content and date" installed_from_release "$name"
-    done
+    every_program_installed_from_release
     expect "no archive or temporary file left" no_stray_files
     expect "four files downloaded" equal "$(grep -c '^update: downloaded ' "$FLOW_LOG")" 4
     expect "six programs started" flow_wait_runs "$FLOW_INSTALL" 6 30

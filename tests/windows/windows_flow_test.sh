@@ -35,9 +35,7 @@ windows_bin=$(cd "$windows_bin" && pwd)
 flow_case_args "$case_arg" --bin-dir "$linux_build/bin" "${flow_args[@]}"
 flow_case_begin windows
 FLOW_CASE_LOGS=("publish*.log" "processes*.txt" "wine.err")
-
-# The suite's programs are copies of the Windows sample program.
-FLOW_SAMPLE_PROGRAM=$windows_bin/velt-sample-program.exe
+source "$here/wine_flow.sh"
 
 # Runs a Windows program of the build under Wine and prints its output without
 # Windows' CR. The program's streams are files, never a pipe: a Wine service that a
@@ -54,9 +52,6 @@ wine_program() {
 
 # The workstation's address as the launcher finds it under Wine.
 flow_workstation_address() { wine_program velt-workstation-address.exe; }
-
-# A Unix path as Wine's drive Z: names it.
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # The console launcher once, unattended, on the sandbox drive; FLOW_STATUS, FLOW_LOG.
 run_console_launcher() {
@@ -77,22 +72,6 @@ snapshot() {
 }
 
 # --- fixture -------------------------------------------------------------------------
-
-declare -A release_date=(
-    [VeltAuct.exe]="2024-03-05 10:15:30"
-    [VeltLog.exe]="2024-03-05 10:16:02"
-    [QuilLup.exe]="2024-03-06 00:00:00"
-    [Fennlog.exe]="2024-03-07 23:59:58"
-)
-programs=$FLOW_WORK/programs
-
-installed_from_release() {
-    local name=$1
-    cmp -s "$programs/$name" "$FLOW_INSTALL/$name" || { echo "  $name: content differs" >&2; return 1; }
-    equal "$(flow_date_text "$FLOW_INSTALL/$name")" "$(flow_date_text "$programs/$name")"
-}
-
-upper_sorted() { awk '{ print toupper($0) }' | sort | paste -sd' ' -; }
 
 # Every "NAME PID" of suite-runs.log is a process of that image name (case-blind) in
 # the snapshot.
@@ -125,19 +104,11 @@ flow_case_teardown() { stop_suite >/dev/null 2>&1; }
 # replaces two, adds two, with the server's date-times, and starts the six of office
 # 5512; the test then finds them in a Windows process snapshot and stops them by name.
 case_update_and_launch() {
-    flow_layout_drive --office 5512 --old "VeltAuct.exe VeltLog.exe"
-    local name
-    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
-        flow_make_program "$name" 2024.03 "${release_date[$name]}" "$programs"
-    done
-    flow_publish_release "$programs" 1
-    flow_start_server
+    wine_flow_release_of_four
 
     run_console_launcher
     expect "exit status 0" equal "$FLOW_STATUS" 0
-    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
-        expect "$name installed with the server's content and date" installed_from_release "$name"
-    done
+    every_program_installed_from_release
     expect "no archive or temporary file left" no_stray_files
     expect "six programs started" flow_wait_runs "$FLOW_INSTALL" 6 30
     expect "the six of the launch rules started" \
