@@ -1,11 +1,15 @@
 #include "app/ini_file.h"
 
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
 #include "app/file_replace.h"
 #include "app/ini_text.h"
+#include "app/run_log.h"
+#include "platform/codepage.h"
 #include "platform/winpath.h"
 
 namespace velt::app {
@@ -39,7 +43,38 @@ void CheckWritable(std::string_view section, std::string_view key, std::string_v
         throw std::invalid_argument("an INI key must be a name without '='");
 }
 
+const char* EncodingName(IniEncoding encoding) {
+    switch (encoding) {
+        case IniEncoding::kAscii: return "ASCII";
+        case IniEncoding::kUtf8: return "UTF-8";
+        case IniEncoding::kCp949: break;
+    }
+    return "CP949";
+}
+
+// Says in the log which encoding a settings file was read in, once per file and again
+// only when it changes: the launcher reads some files many times a run.
+void LogEncoding(const std::filesystem::path& hostPath, std::string_view fullPath, IniEncoding encoding) {
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, IniEncoding> logged;
+    {
+        std::lock_guard lock(mutex);
+        auto [it, added] = logged.try_emplace(hostPath, encoding);
+        if (!added && it->second == encoding) return;
+        it->second = encoding;
+    }
+    WriteLogLine("settings: " + platform::Cp949ToUtf8(fullPath) + " read as " + EncodingName(encoding));
+}
+
 }  // namespace
+
+IniEncoding IniEncodingOf(std::string_view content) {
+    if (platform::IsNonAsciiUtf8(content)) return IniEncoding::kUtf8;
+    for (char c : content) {
+        if (static_cast<unsigned char>(c) >= 0x80) return IniEncoding::kCp949;
+    }
+    return IniEncoding::kAscii;
+}
 
 std::string IniFullPath(std::string_view fileName) {
     if (fileName.find_last_of("\\:") == std::string_view::npos)
@@ -57,6 +92,10 @@ std::string ReadIniString(std::string_view fileName, std::string_view section,
     }
     std::optional<std::string> content = ReadWholeFile(hostPath);
     if (!content) return std::string(defaultValue);
+    const IniEncoding encoding = IniEncodingOf(*content);
+    LogEncoding(hostPath, IniFullPath(fileName), encoding);
+    // Names and values are CP949 inside the program, whatever the file holds.
+    if (encoding == IniEncoding::kUtf8) content = platform::Utf8ToCp949(*content);
     std::optional<std::string> value = FindIniValue(*content, section, key);
     return value ? *value : std::string(defaultValue);
 }
@@ -83,7 +122,16 @@ void WriteIniString(std::string_view fileName, std::string_view section, std::st
     std::optional<std::string> content = exists ? ReadWholeFile(hostPath) : std::string();
     // An existing file that cannot be read must not be replaced by one key alone.
     if (!content) throw failure;
-    if (ReplaceFileContent(hostPath, SetIniValue(*content, section, key, value))) throw failure;
+    // A file written in UTF-8 (by an administrator's editor) stays UTF-8: the new line
+    // is written in the file's own encoding, every other byte stays as it was.
+    std::string updated;
+    if (IniEncodingOf(*content) == IniEncoding::kUtf8) {
+        updated = SetIniValue(*content, platform::Cp949ToUtf8(section), platform::Cp949ToUtf8(key),
+                              platform::Cp949ToUtf8(value));
+    } else {
+        updated = SetIniValue(*content, section, key, value);
+    }
+    if (ReplaceFileContent(hostPath, updated)) throw failure;
 }
 
 }  // namespace velt::app

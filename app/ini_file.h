@@ -19,6 +19,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// How a settings file's text is encoded. Files are CP949, as the suite writes them; a
+// file that is valid UTF-8 and holds non-ASCII text was written by another editor and
+// is read as UTF-8 (its names and values are given to the program in CP949), and a
+// value written into it is written in UTF-8. Each file's encoding is logged once.
+enum class IniEncoding { kAscii, kCp949, kUtf8 };
+IniEncoding IniEncodingOf(std::string_view content);
+
 // The Windows-form path that the two functions use for the file name.
 std::string IniFullPath(std::string_view fileName);
 

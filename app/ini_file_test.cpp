@@ -118,6 +118,33 @@ TEST_F(IniFileTest, WritesOneValueAndKeepsEveryOtherByte) {
     }
 }
 
+TEST_F(IniFileTest, Utf8FileIsReadAsUtf8AndWrittenInUtf8) {
+    // What a Linux editor writes: the section 기본정보 in UTF-8, LF line ends.
+    const std::string kBasicInfoUtf8 = "\xEA\xB8\xB0\xEB\xB3\xB8\xEC\xA0\x95\xEB\xB3\xB4";
+    const std::string before = "; \xEC\x82\xAC\xEB\xAC\xB4\xEC\x86\x8C\n[" + kBasicInfoUtf8 +
+                               "]\nuser_samuso_cd=5512\n";
+    const fs::path file = InstallFolder() / "ux.ini";
+    WriteFile(file, before);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadIniString("ux.ini", kBasicInfo, "user_samuso_cd", "-1"), "5512");
+    EXPECT_EQ(ReadIniString("ux.ini", kBasicInfo, "user_samuso_cd", "-1"), "5512");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "settings: C:\\Kelm\\bin\\au\\ux.ini read as UTF-8\n");  // once, not per read
+
+    // A Korean value goes in as UTF-8; the rest of the file keeps its bytes.
+    WriteIniString("ux.ini", kBasicInfo, "user_name", "\xC8\xAB\xB1\xE6\xB5\xBF");  // 홍길동 in CP949
+    EXPECT_EQ(ReadFile(file), before + "user_name=\xED\x99\x8D\xEA\xB8\xB8\xEB\x8F\x99\n");
+    EXPECT_EQ(ReadIniString("ux.ini", kBasicInfo, "user_name", ""), "\xC8\xAB\xB1\xE6\xB5\xBF");
+
+    // A file that is not valid UTF-8 is CP949, as before.
+    WriteFile(file, "[" + kBasicInfo + "]\r\nuser_samuso_cd=5514\r\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadIniString("ux.ini", kBasicInfo, "user_samuso_cd", "-1"), "5514");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "settings: C:\\Kelm\\bin\\au\\ux.ini read as CP949\n");
+}
+
 TEST_F(IniFileTest, WriteLeavesNoTemporaryFileAndKeepsPermissions) {
     const fs::path file = InstallFolder() / "ux.ini";
     WriteFile(file, "[s]\r\nk=1\r\n");

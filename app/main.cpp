@@ -10,12 +10,16 @@
 #include <QApplication>
 
 #include "app/launcher_start.h"
+#include "app/run_log.h"
 #include "app/window_form.h"
 
 int main(int argc, char** argv) {
     // No command line of its own; --help and --version answer without a display.
     if (auto answered = velt::app::AnswerCommandLine(
-            argc, argv, VELT_VERSION, "Drive C: is the folder VELT_ROOT (default ~/.local/share/velt/C)."))
+            argc, argv, VELT_VERSION,
+            "Drive C: is the folder VELT_ROOT, else DRIVE_C of\n"
+            "/etc/velt/veltcontrol.conf, else ~/.local/share/velt/C. The log of the last runs is\n"
+            "in C:\\Kelm\\log\\VeltControl.log (and .1.log to .4.log)."))
         return *answered;
     std::optional<velt::platform::DriveLock> launcherLock;
     if (auto status = velt::app::TakeLauncherLock(launcherLock)) return *status;
@@ -30,6 +34,8 @@ int main(int argc, char** argv) {
     // Ties the window to veltcontrol.desktop and its icon on Wayland desktops.
     QGuiApplication::setDesktopFileName(QStringLiteral("veltcontrol"));
 
+    // The run's log also goes to a file on the drive, to be read after the run.
+    velt::app::OpenRunLogFile();
     const velt::app::WindowOptions options = velt::app::WindowOptionsFromEnvironment();
     velt::app::TVeltControlF1 window(options);
     // Unattended, a window that could not even be made has nothing to wait for.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/file_replace.h"
+#include "app/workstation_layout.h"
 #include "platform/winpath.h"
 
 namespace velt::app {
@@ -23,7 +24,14 @@ void WriteTmaxEnv(std::string_view profile, const LauncherSettings& settings) {
     } catch (const platform::PathError& e) {
         throw IoError(e.what());
     }
-    if (std::error_code ec = ReplaceFileContent(hostPath, content)) throw IoError(ec.message());
+    if (std::error_code ec = ReplaceFileContent(hostPath, content)) {
+        // On a workstation nobody has laid out this is the first write: the text says
+        // which folder is missing and how to make it, not only the system's reason.
+        std::string text = "Cannot write " + std::string(kTmaxEnvWritePath) + " (" + hostPath.string() +
+                           "): " + ec.message();
+        if (const std::string missing = MissingLayoutText(); !missing.empty()) text += "; " + missing;
+        throw IoError(text);
+    }
 }
 
 }  // namespace velt::app

@@ -14,7 +14,8 @@ inline constexpr std::string_view kTmaxEnvWritePath = "C:\\KELM\\bin\\au\\tmax.e
 inline constexpr std::string_view kTmaxEnvLoadPath = "C:\\Kelm\\bin\\au\\Tmax.env";
 inline constexpr std::string_view kTmaxEnvSection = "JCORVALE";
 
-// The environment file could not be written; the text is the system's reason.
+// The environment file could not be written; the text names the file, the system's
+// reason and, where the drive is not laid out, what is missing and how to lay it out.
 class IoError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -86,12 +86,18 @@ TEST_F(TmaxEnvTest, RewrittenOnlyWhenTheContentChanges) {
 }
 
 TEST_F(TmaxEnvTest, FailuresLeaveNoOrTheEarlierFile) {
-    // No install folder: an I/O error with the system's reason, nothing created.
+    // No install folder: an I/O error with the system's reason, the file and the folder
+    // named, how to lay the workstation out; nothing created.
     try {
         WriteTmaxEnv("1", LauncherSettings{});
         ADD_FAILURE() << "no error";
     } catch (const IoError& e) {
-        EXPECT_STREQ(e.what(), "No such file or directory");
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write C:\\KELM\\bin\\au\\tmax.env (" + (Root() / "KELM" / "bin" / "au" / "tmax.env").string() +
+                      "): No such file or directory; the install folder C:\\Kelm\\bin\\au (" +
+                      (Root() / "Kelm" / "bin" / "au").string() +
+                      ") does not exist: lay the workstation out as root with velt-workstation --office CODE "
+                      "--host ADDRESS --public-key release.pub (see velt-workstation(8))");
     }
     EXPECT_FALSE(fs::exists(Root() / "Kelm" / "bin" / "au"));
 

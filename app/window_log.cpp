@@ -2,16 +2,12 @@
 
 #include <string>
 
+#include "app/run_log.h"
 #include "platform/codepage.h"
-#include "platform/file.h"
 
 namespace velt::app {
 
-void LogWindowLine(std::string_view utf8Line) {
-    std::string line(utf8Line);
-    line += '\n';
-    platform::WriteToStandardError(line);  // nowhere to log to is no error
-}
+void LogWindowLine(std::string_view utf8Line) { WriteLogLine(utf8Line); }
 
 std::string MessageLogLine(std::string_view cp949Text) {
     std::string line = "message: ";

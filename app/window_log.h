@@ -1,5 +1,5 @@
-// The launcher's own log lines on standard error: UTF-8, one line per event, each
-// written whole so that lines of the programs it starts never cut into them.
+// The launcher window's log lines: UTF-8, one line per event, to standard error and
+// the run's log file (see run_log.h).
 #pragma once
 
 #include <string>

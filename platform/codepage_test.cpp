@@ -36,3 +36,32 @@ TEST(CodePageTest, ReplacesWhatCannotBeConverted) {
 
 }  // namespace
 }  // namespace velt::platform
+
+namespace velt::platform {
+namespace {
+
+TEST(CodePageTest, TellsUtf8TextFromCp949Text) {
+    struct Case {
+        std::string text;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"[\xEA\xB8\xB0\xEB\xB3\xB8\xEC\xA0\x95\xEB\xB3\xB4]\r\nuser_samuso_cd=5512\r\n", true},  // 기본정보 in UTF-8
+        {Utf8ToCp949("[\xEA\xB8\xB0\xEB\xB3\xB8\xEC\xA0\x95\xEB\xB3\xB4]\r\n"), false},            // ... in CP949
+        {"plain ASCII only\r\n", false},                        // nothing tells the encoding
+        {"\xF0\x9F\x98\x80 U+1F600", true},
+        {"\xC0\xAF overlong slash", false},
+        {"\xE0\x80\xAF overlong slash", false},
+        {"\xED\xA0\x80 surrogate", false},
+        {"\xF4\x90\x80\x80 past U+10FFFF", false},
+        {"truncated \xEA\xB8", false},
+        {"\x8C\x63 CP949 extended syllable", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsNonAsciiUtf8(c.text), c.utf8);
+    }
+}
+
+}  // namespace
+}  // namespace velt::platform

@@ -19,8 +19,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The host folder that stands for drive C: ($VELT_ROOT, else
-// $XDG_DATA_HOME/velt/C, else ~/.local/share/velt/C). Created when missing.
+// The host folder that stands for drive C: ($VELT_ROOT, else DRIVE_C of
+// /etc/velt/veltcontrol.conf, else $XDG_DATA_HOME/velt/C, else ~/.local/share/velt/C).
+// Created when missing, except the machine-wide one, which the administrator lays out.
 std::filesystem::path DriveRoot();
 
 // A relative $VELT_ROOT is resolved once, against the current directory at start:

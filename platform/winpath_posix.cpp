@@ -2,6 +2,7 @@
 #include "platform/winpath.h"
 
 #include "platform/codepage.h"
+#include "platform/drive_config.h"
 #include "platform/winpath_host.h"
 
 #include <cstdlib>
@@ -37,6 +38,10 @@ fs::path DriveRoot() {
     fs::path root;
     if (const char* velt = std::getenv("VELT_ROOT"); velt && *velt) {
         root = velt;
+    } else if (const std::optional<fs::path>& machine = MachineDrive()) {
+        // The machine's shared drive is laid out by the administrator (velt-workstation),
+        // not made here by whichever user happens to log in first.
+        return *machine;
     } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
         root = fs::path(xdg) / "velt" / "C";
     } else {
