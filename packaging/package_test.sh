@@ -88,6 +88,20 @@ for deb in "$launcher_deb" "$server_deb"; do
     dpkg-deb -e "$deb" "$work/control/$name"
 done
 
+# --- lintian: Debian's own checks of a package -------------------------------------------
+if command -v lintian >/dev/null; then
+    lintian_clean() {  # lintian_clean DEB: no error (warnings are shown, not failed)
+        if ! lintian --fail-on error "$1" >"$work/lintian.out" 2>&1; then
+            grep -v '^running with root privileges' "$work/lintian.out" | sed 's/^/      /'
+            return 1
+        fi
+    }
+    check "lintian finds no error in the launcher package" lintian_clean "$launcher_deb"
+    check "lintian finds no error in the server package" lintian_clean "$server_deb"
+else
+    echo "skip  lintian is not installed (apt-get install lintian)"
+fi
+
 # --- control fields ---------------------------------------------------------------------
 depends_on() {  # depends_on DEB PACKAGE...: every PACKAGE is in Depends
     local deps p
@@ -133,26 +147,32 @@ same_list() {  # same_list WHAT EXPECTED ACTUAL
 icon_sizes=(16 22 24 32 48 64 128 256)
 expected_launcher=$(
     {
-        printf '%s\n' /etc/xdg/autostart/veltcontrol.desktop /usr/bin/VeltControl \
+        printf '%s\n' /etc/xdg/autostart/veltcontrol.desktop /etc/velt/veltcontrol.conf \
+            /usr/bin/VeltControl /usr/sbin/velt-workstation \
             /usr/share/applications/veltcontrol.desktop /usr/share/doc/veltcontrol/README.md \
-            /usr/share/man/man1/VeltControl.1.gz
+            /usr/share/doc/veltcontrol/copyright /usr/share/doc/veltcontrol/changelog.Debian.gz \
+            /usr/share/man/man1/VeltControl.1.gz /usr/share/man/man8/velt-workstation.8.gz
         for s in "${icon_sizes[@]}"; do echo "/usr/share/icons/hicolor/${s}x${s}/apps/veltcontrol.png"; done
     } | sort)
 expected_server=$(printf '%s\n' /etc/velt/update-server.conf /usr/bin/velt-publish \
     /usr/bin/velt-update-server /usr/lib/systemd/system/velt-update-server.service \
-    /usr/share/doc/velt-update-server/README.md /usr/share/man/man1/velt-publish.1.gz \
+    /usr/share/doc/velt-update-server/README.md /usr/share/doc/velt-update-server/copyright \
+    /usr/share/doc/velt-update-server/changelog.Debian.gz /usr/share/man/man1/velt-publish.1.gz \
     /usr/share/man/man8/velt-update-server.8.gz | sort)
 check "launcher package holds exactly its files (no sample program, no test programs)" \
     same_list launcher "$expected_launcher" "$(files_of "$launcher_deb")"
 check "server package holds exactly its files" \
     same_list server "$expected_server" "$(files_of "$server_deb")"
 check "server package makes the release folder" test -d "$root/var/lib/velt-update-server/release"
+check "launcher package names the machine-wide drive C: and makes its folder" eval '
+    [ "$(sed -n "s/^DRIVE_C=//p" "$root/etc/velt/veltcontrol.conf")" = /var/lib/veltcontrol/C ] &&
+    test -d "$root/var/lib/veltcontrol"'
 
 conffiles_are() {  # conffiles_are PACKAGE PATH...
     same_list conffiles "$(printf '%s\n' "${@:2}")" "$(cat "$work/control/$1/conffiles")"
 }
 check "configuration files are conffiles" eval '
-    conffiles_are veltcontrol /etc/xdg/autostart/veltcontrol.desktop &&
+    conffiles_are veltcontrol /etc/xdg/autostart/veltcontrol.desktop /etc/velt/veltcontrol.conf &&
     conffiles_are velt-update-server /etc/velt/update-server.conf'
 scripts_ok() {
     local s f
@@ -179,20 +199,22 @@ no_runpath() {
     done
 }
 programs=(VeltControl velt-update-server velt-publish)
-check "installed programs carry no RPATH or RUNPATH" no_runpath "${programs[@]/#/$root/usr/bin/}"
+check "installed programs carry no RPATH or RUNPATH" \
+    no_runpath "${programs[@]/#/$root/usr/bin/}" "$root/usr/sbin/velt-workstation"
 
 # --- --help, --version, manual pages --------------------------------------------------------
 # The launcher answers before it would need a display: no platform plugin is to be had.
-answers() {  # answers PROGRAM: --version names it and the version; --help shows usage
-    local out
-    out=$(QT_QPA_PLATFORM=none "$root/usr/bin/$1" --version 2>&1) || { echo "      $1 --version failed: $out"; return 1; }
+answers() {  # answers PROGRAM [DIR]: --version names it and the version; --help shows usage
+    local out path=$root/usr/${2:-bin}/$1
+    out=$(QT_QPA_PLATFORM=none "$path" --version 2>&1) || { echo "      $1 --version failed: $out"; return 1; }
     [ "$out" = "$1 $version" ] || { echo "      $1 --version: '$out'"; return 1; }
-    out=$(QT_QPA_PLATFORM=none "$root/usr/bin/$1" --help 2>&1) || { echo "      $1 --help failed"; return 1; }
+    out=$(QT_QPA_PLATFORM=none "$path" --help 2>&1) || { echo "      $1 --help failed"; return 1; }
     grep -q "usage:" <<<"$out" || { echo "      $1 --help: no usage"; return 1; }
 }
 for program in "${programs[@]}"; do
     check "$program --help and --version" answers "$program"
 done
+check "velt-workstation --help and --version" answers velt-workstation sbin
 check "VeltControl refuses an unknown argument (status 2)" \
     eval '"$root/usr/bin/VeltControl" --frobnicate >/dev/null 2>&1; [ $? -eq 2 ]'
 
@@ -204,6 +226,7 @@ man_page_ok() {  # man_page_ok FILE NAME: renders without warnings and names the
 }
 check "manual pages render cleanly" eval '
     man_page_ok "$root/usr/share/man/man1/VeltControl.1.gz" VELTCONTROL &&
+    man_page_ok "$root/usr/share/man/man8/velt-workstation.8.gz" VELT-WORKSTATION &&
     man_page_ok "$root/usr/share/man/man8/velt-update-server.8.gz" VELT-UPDATE-SERVER &&
     man_page_ok "$root/usr/share/man/man1/velt-publish.1.gz" VELT-PUBLISH'
 
@@ -338,30 +361,43 @@ done
 check "server starts by the unit's command line" [ "$listening" = yes ]
 if [ "$listening" != yes ]; then sed 's/^/      /' "$server_log"; fi
 
-# A workstation: drive C: with the settings files (CP949, CR LF) and an empty install folder.
+# A workstation nobody has laid out: the launcher's error names the missing folder and
+# the command that lays it out.
 drive=$work/C
-mkdir -p "$drive/Kelm/bin/au"
-write_ini() {
-    printf '%s\n' "$2" | sed 's/$/\r/' | iconv -f UTF-8 -t CP949 >"$1"
+run_launcher() {  # run_launcher LOG: the installed launcher, unattended, on $drive
+    (cd "$work" && env VELT_ROOT="$drive" VELT_UNATTENDED=1 \
+        QT_QPA_PLATFORM=offscreen timeout -k 5 60 "$root/usr/bin/VeltControl" \
+        >"$1" 2>&1 </dev/null)
 }
-write_ini "$drive/Kelm/bin/kelm_ini.ini" "[user_info]
-connect_inf=1"
-write_ini "$drive/Kelm/bin/VeltControl.ini" "[hosts]
-profile1=$address
-profile2=$address
-profile3=$address
+bare_workstation_ok() {
+    mkdir -p "$drive"
+    run_launcher "$work/bare.log"
+    local status=$?
+    if [ "$status" -eq 1 ] && grep -q "install folder C:\\\\Kelm\\\\bin\\\\au ($drive/Kelm/bin/au) does not exist: .*velt-workstation" "$work/bare.log"; then
+        return 0
+    fi
+    echo "      status $status"
+    sed 's/^/      launcher: /' "$work/bare.log"
+    return 1
+}
+check "launcher on a bare drive names the missing folder and velt-workstation" bare_workstation_ok
 
-[security]
-public_key=$(tr -d ' \r\n' <"$work/keys/release.pub")"
-write_ini "$drive/Kelm/bin/au/ux.ini" "[기본정보]
-user_samuso_cd=5512"
+# The workstation laid out by the installed velt-workstation: the settings files
+# (CP949, CR LF) and an empty install folder.
+lay_out_ok() {
+    "$root/usr/sbin/velt-workstation" --drive "$drive" --office 5512 --host "$address" \
+        --public-key "$work/keys/release.pub" >"$work/layout.out" 2>&1 &&
+        [ "$(iconv -f CP949 -t UTF-8 "$drive/Kelm/bin/au/ux.ini")" = "$(printf '[기본정보]\r\nuser_samuso_cd=5512\r')" ] ||
+        { sed 's/^/      /' "$work/layout.out"; return 1; }
+}
+check "velt-workstation lays out the workstation" lay_out_ok
 
 if [ "$listening" = yes ]; then
     status=0
-    (cd "$work" && env VELT_ROOT="$drive" VELT_UNATTENDED=1 \
-        QT_QPA_PLATFORM=offscreen timeout -k 5 60 "$root/usr/bin/VeltControl" \
-        >"$work/launcher.log" 2>&1 </dev/null) || status=$?
+    run_launcher "$work/launcher.log" || status=$?
     check "installed launcher runs to its end (status 0)" [ "$status" -eq 0 ]
+    check "the run's log is also in C:\\Kelm\\log\\VeltControl.log" \
+        grep -q "run: done; closing" "$drive/Kelm/log/VeltControl.log"
     check "installed launcher installed the published program" \
         cmp -s "$work/programs/VeltLog.exe" "$drive/Kelm/bin/au/VeltLog.exe"
     if [ "$status" -ne 0 ] || ! cmp -s "$work/programs/VeltLog.exe" "$drive/Kelm/bin/au/VeltLog.exe"; then

@@ -2,7 +2,7 @@
 # needs, quietly and only those that are missing.
 velt_packages=(g++ cmake ninja-build pkg-config qt6-base-dev libasio-dev zlib1g-dev
                libssl-dev libgtest-dev libgmock-dev fonts-nanum-coding openssl
-               dpkg-dev desktop-file-utils xvfb openbox x11-utils
+               dpkg-dev desktop-file-utils xvfb openbox x11-utils lintian
                clang-14 libclang-rt-14-dev)
 
 # The Windows pass: the MinGW-w64 cross compiler, zlib and libgcrypt built for it,
