@@ -1,6 +1,7 @@
 #include "release/publish.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -17,6 +18,7 @@
 #include "release/grid_payload.h"
 #include "release/output_file.h"
 #include "release/publish_error.h"
+#include "release/release_inspect.h"
 #include "release/sha256.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +94,28 @@ std::optional<SignedList> PreviousRelease(const fs::path& to) {
     return previous;
 }
 
+// The previous release of `to` must verify with the key's public half: a release
+// signed by another key would be refused by every workstation that holds the old
+// public key (or, once they hold this one, the old one was the wrong key).
+void CheckSameKey(const fs::path& to, const PublicKey& key) {
+    const std::string payload = ReadSmallFile(to / kListFileName, kMaxListBytes);
+    std::string signature;
+    std::error_code ec;
+    if (fs::is_regular_file(to / kSignatureFileName, ec)) signature = ReadSmallFile(to / kSignatureFileName, 4096);
+    if (key.Verify(payload, signature)) return;
+    std::string signer = "another key";
+    if (fs::is_regular_file(to / kReleaseKeyFileName, ec)) {
+        std::string text = ReadSmallFile(to / kReleaseKeyFileName, 4096);
+        std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+        if (auto old = PublicKey::FromHex(text)) signer = "key " + KeyFingerprint(*old);
+    }
+    throw PublishError(to.string() + " holds a release signed by " + signer + ", not by key " +
+                       KeyFingerprint(key) +
+                       ": workstations that trust the other key would refuse every list signed with "
+                       "this one. Give --new-key if the key is being changed on purpose (and every "
+                       "workstation gets the new public key)");
+}
+
 std::vector<SourceFile> ListProgramFiles(const fs::path& from) {
     std::vector<SourceFile> files;
     std::error_code ec;
@@ -122,6 +146,7 @@ void CheckNamesDistinct(const std::vector<SourceFile>& files) {
     std::map<std::string, std::string> taken = {
         {platform::UpperAscii(kListFileName), std::string(kListFileName)},
         {platform::UpperAscii(kSignatureFileName), std::string(kSignatureFileName)},
+        {platform::UpperAscii(kReleaseKeyFileName), std::string(kReleaseKeyFileName)},
     };
     for (const SourceFile& f : files) {
         for (const std::string& name : {f.listName, ArchiveNameOf(f.listName)}) {
@@ -160,8 +185,8 @@ struct CheckedRequest {
 // Step 1, check the request. Writes nothing. Throws PublishError for a release
 // number or validity out of range, a missing program folder, a release folder that
 // is not a folder, folders that overlap, a private key inside either folder or
-// readable by others, a release number not above the previous release of `to`, no
-// program files or too many, and names the launcher or the list cannot carry.
+// readable by others, a previous release signed by another key (unless newKey), a
+// release number not above the previous release of `to`, no program files or too many, and names the launcher or the list cannot carry.
 CheckedRequest CheckRequest(const ReleaseRequest& request) {
     if (request.releaseNumber < 1 || request.releaseNumber > kMaxReleaseNumber)
         throw PublishError("the release number must be 1 to 999999999999999999");
@@ -183,6 +208,7 @@ CheckedRequest CheckRequest(const ReleaseRequest& request) {
 
     PrivateKey key = ReadPrivateKeyFile(request.keyFile);
     auto previous = PreviousRelease(to);
+    if (previous && !request.newKey) CheckSameKey(to, key.Public());
     if (previous && request.releaseNumber <= previous->releaseNumber)
         throw PublishError("release " + std::to_string(request.releaseNumber) +
                            " is not above the previous release " +
@@ -227,20 +253,22 @@ SignedList Pack(const ReleaseRequest& request, const CheckedRequest& checked,
             progress = [&](uint64_t done, uint64_t total) { request.progress(f.hostName, done, total); };
         PackedFile packed = PackFile(checked.from / f.hostName, copy, staging / ArchiveNameOf(f.hostName),
                                      request.maxArchiveSize, progress);
-        if (!platform::SetFileDosTime(copy, f.dosTime))
+        const uint32_t dosTime = request.fileDosTime.value_or(f.dosTime);
+        if (!platform::SetFileDosTime(copy, dosTime))
             throw PublishError("cannot set the date of " + copy.string());
         list.entries.push_back({packed.sha256Hex, ArchiveNameOf(f.listName),
                                 packed.archiveSize,
-                                platform::DateTimeToText(platform::DosToDateTime(f.dosTime)),
+                                platform::DateTimeToText(platform::DosToDateTime(dosTime)),
                                 packed.contentSize});
     }
     list.expiryText = ExpiryText(request.now, request.validDays);
     return list;
 }
 
-// Step 4, sign: writes the list (release.grid) and its signature (release.sig) into
-// the staging folder. Throws PublishError when the list cannot be encoded or the new
-// signature does not verify with the key's public half.
+// Step 4, sign: writes the list (release.grid), its signature (release.sig) and the
+// key's public half (release.pub, for the administrator's tools) into the staging
+// folder. Throws PublishError when the list cannot be encoded or the new signature
+// does not verify with the key's public half.
 void Sign(const PrivateKey& key, const SignedList& list, const fs::path& staging) {
     std::string payload;
     try {
@@ -253,6 +281,7 @@ void Sign(const PrivateKey& key, const SignedList& list, const fs::path& staging
         throw PublishError("the new signature does not verify; nothing was published");
     WriteNewFile(staging / kListFileName, payload, 0644);
     WriteNewFile(staging / kSignatureFileName, signature, 0644);
+    WriteNewFile(staging / kReleaseKeyFileName, key.Public().Hex() + "\n", 0644);
 }
 
 // Step 5, move into place: the staged files into `to`, program files and archives
@@ -271,6 +300,7 @@ std::set<std::string> MoveIntoPlace(const CheckedRequest& checked, const fs::pat
     }
     MoveFile(staging / kListFileName, checked.to / kListFileName);
     MoveFile(staging / kSignatureFileName, checked.to / kSignatureFileName);
+    MoveFile(staging / kReleaseKeyFileName, checked.to / kReleaseKeyFileName);
     return published;
 }
 
@@ -332,6 +362,15 @@ PrivateKey ReadPrivateKeyFile(const fs::path& path) {
     platform::FileStatus status;
     if (platform::StatusOf(path, status) || !status.regular)
         throw PublishError("cannot read the private key " + path.string());
+    // release.pub given for release.key: say so, before its (public) permissions would
+    // be the complaint.
+    if (status.size < 4096) {
+        std::string text = ReadSmallFile(path, 4096);
+        std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+        if (PublicKey::FromHex(text))
+            throw PublishError(path.string() + " is a public key; give the private key (release.key) "
+                               "that was made with it");
+    }
     if ((status.permissions & 077) != 0)
         throw PublishError("the private key " + path.string() +
                            " may be read by other users; make it readable by its owner only "

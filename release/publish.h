@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,8 @@ struct KeyPairFiles {
 // also when either file already exists.
 KeyPairFiles MakeKeyPair(const std::filesystem::path& outDir);
 
-// Reads a private key file. Refuses a file that others than its owner may read.
+// Reads a private key file. Refuses a public key given in its place (saying so), and a
+// file that others than its owner may read.
 PrivateKey ReadPrivateKeyFile(const std::filesystem::path& path);
 
 struct ReleaseRequest {
@@ -43,20 +45,29 @@ struct ReleaseRequest {
     int validDays = 30;
     std::time_t now = 0;  // the expiry counts from here
     uint64_t maxArchiveSize = kMaxArchiveSize;
+    // Every file dated with this DOS date-time (local) instead of its own last-write
+    // time: a roll-back publishes older programs dated after what the launchers hold.
+    std::optional<uint32_t> fileDosTime;
+    // The release folder may hold a release signed by another key: the key is being
+    // changed. Without it such a folder is refused, since every workstation that holds
+    // the old public key would refuse the new list.
+    bool newKey = false;
     // Called as each file is read: its name, bytes done, its size.
     std::function<void(std::string_view name, uint64_t done, uint64_t total)> progress;
 };
 
 // Makes the release: for every regular, non-hidden file of `from` (in name order) a
-// copy dated with its last-write time rounded down to an even second, its archive
-// (file name + ".zip"), then release.grid and release.sig. Everything is built in a
+// copy dated with its last-write time (or fileDosTime) rounded down to an even second,
+// its archive (file name + ".zip"), then release.grid, release.sig and release.pub (the
+// key's public half, for the administrator's tools). Everything is built in a
 // hidden staging folder inside `to` and moved into place only when the whole release
 // is ready, under the folder's exclusive lock that the update server's reads respect
 // (they see the previous release or the new one, whole), so a refusal leaves the
 // previous release as it was; the files that only the previous release listed are
 // then removed. Throws PublishError when it refuses: a release number not above the
 // previous release of `to`, no program files, an archive too large for a download,
-// names the launcher or the list cannot carry.
+// names the launcher or the list cannot carry, a previous release signed by another
+// key (unless newKey).
 SignedList MakeRelease(const ReleaseRequest& request);
 
 }  // namespace velt::release

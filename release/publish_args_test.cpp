@@ -9,6 +9,7 @@
 
 #include "platform/temp_drive.h"
 #include "release/ed25519.h"
+#include "release/release_inspect.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,25 @@ TEST(PublishArgsTest, ReadsBothCommandsWithEitherOptionForm) {
                   .validDays,
               30);
     EXPECT_EQ(std::get<KeygenCommand>(ParsePublishArgs({"keygen", "--out", "d"})).outDir, "d");
+    EXPECT_EQ(release.date, "");
+    EXPECT_FALSE(release.newKey);
+    EXPECT_EQ(release.admitted, kLauncherTakes);
+    auto rollBack = std::get<ReleaseCommand>(ParsePublishArgs(
+        {"release", "--key", "k", "--from", "f", "--to", "t", "--number", "6", "--date", "now",
+         "--new-key", "--admit=A.exe,b.dll"}));
+    EXPECT_EQ(rollBack.date, "now");
+    EXPECT_TRUE(rollBack.newKey);
+    EXPECT_EQ(rollBack.admitted, (std::vector<std::string>{"A.exe", "b.dll"}));
+    EXPECT_EQ(std::get<ReleaseCommand>(ParsePublishArgs({"release", "--key", "k", "--from", "f", "--to",
+                                                         "t", "--number", "6", "--date",
+                                                         "2024-03-05 10:15:30"}))
+                  .date,
+              "2024-03-05 10:15:30");
+    EXPECT_EQ(std::get<StatusCommand>(ParsePublishArgs({"status", "rel"})).folder, "rel");
+    const auto verify = std::get<VerifyCommand>(ParsePublishArgs({"verify", "rel", "--pub", "p"}));
+    EXPECT_EQ(verify.folder, "rel");
+    EXPECT_EQ(verify.publicKey, "p");
+    EXPECT_EQ(std::get<PublicKeyCommand>(ParsePublishArgs({"public-key", "--key", "k"})).keyFile, "k");
     EXPECT_TRUE(std::holds_alternative<HelpCommand>(ParsePublishArgs({"--help"})));
     EXPECT_TRUE(std::holds_alternative<VersionCommand>(ParsePublishArgs({"--version"})));
 }
@@ -59,6 +79,16 @@ TEST(PublishArgsTest, RejectsBadCommandLines) {
         with({"--number", "3", "--valid-days", "3651"}),
         with({"--number", "3", "--valid-days", "x"}),
         with({"--number", "3", "--number", "4"}),
+        with({"--number", "3", "--date", "yesterday"}),
+        with({"--number", "3", "--date", "1975-01-01 00:00:00"}),
+        with({"--number", "3", "--new-key=yes"}),
+        with({"--number", "3", "--admit", "a.exe,,b.exe"}),
+        {"status"},
+        {"status", "--pub", "p"},
+        {"status", "rel", "extra"},
+        {"verify", "rel"},
+        {"verify", "--pub", "p"},
+        {"public-key"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -95,9 +125,11 @@ TEST_F(PublishProgramTest, ExitStatusTellsUsageFromRefusal) {
     EXPECT_NE(Read("out").find("velt-publish release --key KEY"), std::string::npos);
 
     EXPECT_EQ(Run(""), 2);
+    // A usage error is one line and where to read more, not the whole usage.
     EXPECT_EQ(Run("release --key k --from f --to t --number many"), 2);
-    EXPECT_NE(Read("err").find("--number must be a whole number"), std::string::npos);
-    EXPECT_NE(Read("err").find("usage:"), std::string::npos);
+    EXPECT_EQ(Read("err"),
+              "velt-publish: --number must be a whole number from 1 to 999999999999999999: many\n"
+              "see velt-publish --help\n");
 
     const std::string keys = (root_ / "keys").string();
     ASSERT_EQ(Run("keygen --out '" + keys + "'"), 0);
@@ -115,6 +147,56 @@ TEST_F(PublishProgramTest, ExitStatusTellsUsageFromRefusal) {
                   "' --to '" + (root_ / "rel").string() + "' --number 1"),
               1);
     EXPECT_NE(Read("err").find("holds no program files"), std::string::npos);
+}
+
+TEST_F(PublishProgramTest, TellsTheAdministratorWhatAReleaseHolds) {
+    const std::string keys = (root_ / "keys").string();
+    ASSERT_EQ(Run("keygen --out '" + keys + "'"), 0);
+    const std::string publicHex = Read("out").substr(0, 64);
+    ASSERT_EQ(Run("public-key --key '" + keys + "/release.key'"), 0);
+    EXPECT_EQ(Read("out"), publicHex + "\n");
+
+    fs::create_directories(root_ / "programs");
+    std::ofstream(root_ / "programs" / "VeltLog.exe") << "log";
+    std::ofstream(root_ / "programs" / "readme.txt") << "no launcher takes this";
+    const std::string release = (root_ / "rel").string();
+    const std::string publish =
+        "release --key '" + keys + "/release.key' --from '" + (root_ / "programs").string() + "' --to '" + release + "'";
+    // The public key where the private one belongs is named for what it is.
+    EXPECT_EQ(Run("release --key '" + keys + "/release.pub' --from '" + (root_ / "programs").string() +
+                  "' --to '" + release + "' --number 1"),
+              1);
+    EXPECT_NE(Read("err").find("release.pub is a public key; give the private key"), std::string::npos)
+        << Read("err");
+
+    ASSERT_EQ(Run(publish + " --number 3"), 0) << Read("err");
+    EXPECT_EQ(Read("err"),
+              "velt-publish: warning: no launcher takes readme.txt (they take only the names --admit "
+              "gives); it is published all the same\n");
+    ASSERT_EQ(Run(publish + " --number 4 --admit VeltLog.exe,README.TXT"), 0);
+    EXPECT_EQ(Read("err"), "");
+
+    const std::string fingerprint = KeyFingerprint(*PublicKey::FromHex(publicHex));
+    ASSERT_EQ(Run("status '" + release + "'"), 0);
+    const std::string status = Read("out");
+    EXPECT_NE(status.find("release:     4\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("expires:     "), std::string::npos) << status;
+    // 30 days less the moments since publishing.
+    EXPECT_TRUE(status.find("(in 30 days)") != std::string::npos || status.find("(in 29 days)") != std::string::npos)
+        << status;
+    EXPECT_NE(status.find("signed by:   key " + fingerprint + "\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("files:       2\n  VeltLog.exe.zip  "), std::string::npos) << status;
+
+    EXPECT_EQ(Run("verify '" + release + "' --pub '" + keys + "/release.pub'"), 0) << Read("out");
+    EXPECT_NE(Read("out").find("takes this release"), std::string::npos);
+
+    ASSERT_EQ(Run("keygen --out '" + (root_ / "other").string() + "'"), 0);
+    EXPECT_EQ(Run("verify '" + release + "' --pub " + Read("out").substr(0, 64)), 1);
+    EXPECT_NE(Read("out").find("the signature does not verify with key"), std::string::npos) << Read("out");
+    EXPECT_NE(Read("out").find("signed by key " + fingerprint), std::string::npos) << Read("out");
+
+    EXPECT_EQ(Run("verify '" + release + "' --pub '" + keys + "/release.key'"), 1);
+    EXPECT_NE(Read("err").find("is a private key; give the public key"), std::string::npos) << Read("err");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/temp_drive.h"
 #include "release/output_file.h"
 #include "release/publish_error.h"
+#include "release/release_inspect.h"
 #include "release/sha256.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +154,13 @@ TEST_F(PublishTest, KeygenNeverOverwritesAKey) {
 }
 
 TEST_F(PublishTest, RefusesAPrivateKeyOthersMayRead) {
+    try {
+        ReadPrivateKeyFile(keys_.publicKeyPath);
+        ADD_FAILURE() << "a public key was read as the private key";
+    } catch (const PublishError& e) {
+        EXPECT_NE(std::string(e.what()).find("is a public key; give the private key"), std::string::npos)
+            << e.what();
+    }
     fs::permissions(keys_.privateKeyPath, fs::perms::group_read, fs::perm_options::add);
     EXPECT_THROW(ReadPrivateKeyFile(keys_.privateKeyPath), PublishError);
     const fs::path notAKey = root_ / "keys" / "other.key";
@@ -183,7 +191,8 @@ TEST_F(PublishTest, MakesASignedReleaseOfTheProgramFiles) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(to_)) names.insert(entry.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"A.dll", "A.dll.zip", "b.exe", "b.exe.zip",
-                                            "release.grid", "release.sig"}));
+                                            "release.grid", "release.pub", "release.sig"}));
+    EXPECT_EQ(ReadAll(to_ / "release.pub"), ReadAll(keys_.publicKeyPath));
 
     SignedList list = AcceptedList();
     EXPECT_EQ(list.releaseNumber, 5u);
@@ -229,7 +238,7 @@ TEST_F(PublishTest, ANewReleaseReplacesThePreviousOne) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(to_)) names.insert(entry.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"b.exe", "b.exe.zip", "c.exe", "c.exe.zip",
-                                            "notes.txt", "release.grid", "release.sig"}));
+                                            "notes.txt", "release.grid", "release.pub", "release.sig"}));
     EXPECT_EQ(ReadAll(to_ / "b.exe"), "new b");
     SignedList list = AcceptedList(5);
     EXPECT_EQ(list.releaseNumber, 6u);
@@ -255,6 +264,42 @@ TEST_F(PublishTest, TheSwitchWaitsForAReaderOfTheFolder) {
     publisher.join();
     EXPECT_EQ(AcceptedList(5).releaseNumber, 6u);
     EXPECT_EQ(ReadAll(to_ / "a.exe"), "new a");
+}
+
+TEST_F(PublishTest, DatesEveryFileAsToldForARollBack) {
+    WriteProgram("a.exe", "release 4's a", {2024, 3, 4, 5, 6, 7});
+    WriteProgram("b.exe", "release 4's b", {2023, 1, 1, 0, 0, 0});
+    ReleaseRequest request = Request(6);
+    request.fileDosTime = platform::DateTimeToDos({2024, 5, 1, 10, 0, 1});
+    MakeRelease(request);
+
+    for (const ReleaseEntry& entry : AcceptedList().entries) {
+        EXPECT_EQ(entry.dateTimeText, "2024-05-01 10:00:00") << entry.archiveName;
+        const std::string file = entry.archiveName.substr(0, entry.archiveName.size() - 4);
+        EXPECT_EQ(platform::FileDosTime(to_ / file), request.fileDosTime) << file;
+    }
+}
+
+TEST_F(PublishTest, TakesAnotherKeyOnlyWhenToldTheKeyChanges) {
+    WriteProgram("b.exe", "b");
+    MakeRelease(Request(5));
+    const KeyPairFiles other = MakeKeyPair(root_ / "other-keys");
+    ReleaseRequest request = Request(6);
+    request.keyFile = other.privateKeyPath;
+    try {
+        MakeRelease(request);
+        ADD_FAILURE() << "published over a release signed by another key";
+    } catch (const PublishError& e) {
+        const std::string text = e.what();
+        const PublicKey oldKey = *PublicKey::FromHex(ReadAll(keys_.publicKeyPath).substr(0, 64));
+        EXPECT_NE(text.find("signed by key " + KeyFingerprint(oldKey)), std::string::npos) << text;
+        EXPECT_NE(text.find("--new-key"), std::string::npos) << text;
+    }
+    EXPECT_EQ(ReadAll(to_ / "release.pub"), ReadAll(keys_.publicKeyPath));
+
+    request.newKey = true;
+    MakeRelease(request);
+    EXPECT_EQ(ReadAll(to_ / "release.pub"), ReadAll(other.publicKeyPath));
 }
 
 TEST_F(PublishTest, CarriesKoreanNamesInCodePage949) {

@@ -230,6 +230,76 @@ case_replayed_release() {
     expect "release 2 still remembered" equal "$(remembered_release)" 2
 }
 
+# Rolling a bad release back: release 4 is installed, then a bad release 5 of newer
+# programs; release 6 publishes release 4's programs again dated at publishing time
+# (--date now), since launchers take only files newer than theirs. A workstation on
+# release 5 and one that stayed on release 4 both end with release 4's bytes.
+case_roll_back() {
+    set_up
+    make_programs 2024.04
+    cp -a "$programs" "$FLOW_WORK/programs-4"
+    publish 4
+    flow_start_server
+    flow_run_launcher
+    expect "release 4 installed (exit status 0)" equal "$FLOW_STATUS" 0
+    local name
+    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
+        expect "$name of release 4 installed" installed_from_release "$name"
+    done
+    flow_wait_runs "$FLOW_INSTALL" 6 20
+    mkdir -p "$FLOW_WORK/on-release-4"
+    cp -a "$FLOW_INSTALL"/*.exe "$FLOW_WORK/on-release-4/"
+    restart
+
+    rm -rf "$programs"
+    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
+        flow_make_program "$name" "2024.05-bad-$name" "2024-04-10 08:00:00" "$programs"
+    done
+    publish 5
+    flow_start_server
+    flow_run_launcher
+    expect "bad release 5 installed" installed_from_release VeltLog.exe
+    expect "release 5 remembered" equal "$(remembered_release)" 5
+    flow_wait_runs "$FLOW_INSTALL" 6 20
+    restart
+
+    "$FLOW_BIN/velt-publish" release --key "$FLOW_KEYS/release.key" --from "$FLOW_WORK/programs-4" \
+        --to "$FLOW_RELEASE" --number 6 --date now >"$FLOW_WORK/publish-6.log" 2>&1 \
+        || flow_die "velt-publish release 6 failed: $(cat "$FLOW_WORK/publish-6.log")"
+    programs=$FLOW_WORK/programs-4
+    flow_start_server
+    flow_run_launcher
+    expect "the workstation on release 5: exit status 0" equal "$FLOW_STATUS" 0
+    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
+        expect "$name back at release 4's bytes" installed_from_release "$name"
+    done
+    expect "release 6 remembered" equal "$(remembered_release)" 6
+    expect "release 4's programs started" started_with roll_back_version_of
+    restart
+
+    # The workstation that never took release 5 takes release 6 too, and keeps release 4's bytes.
+    cp -a "$FLOW_WORK/on-release-4"/*.exe "$FLOW_INSTALL/"
+    rm -f "$state"
+    sed -i 's/^last_release=.*\r$/last_release=4\r/' "$settings"
+    expect "second workstation starts from release 4" equal "$(remembered_release)" 4
+    flow_start_server
+    flow_run_launcher
+    expect "the workstation on release 4: exit status 0" equal "$FLOW_STATUS" 0
+    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
+        expect "$name still release 4's bytes" installed_from_release "$name"
+    done
+    expect "release 6 remembered there too" equal "$(remembered_release)" 6
+    expect "no archive or temporary file left" no_stray_files
+}
+roll_back_version_of() { echo "2024.04-$1"; }
+
+# Ends the run's server and programs, for the next run of the launcher.
+restart() {
+    flow_cleanup
+    rm -f "$FLOW_INSTALL/suite-runs.log"
+    : >"$FLOW_SERVER_LOG"
+}
+
 case_expired_list() {
     command -v openssl >/dev/null || skip "the openssl command is not installed"
     set_up
