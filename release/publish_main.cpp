@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "platform/winpath.h"
+#include "release/archive_name.h"
 #include "release/publish.h"
 #include "release/publish_args.h"
 #include "release/publish_error.h"
@@ -59,7 +60,7 @@ int RunKeygen(const KeygenCommand& command) {
 std::vector<std::string> NotTaken(const SignedList& list, const std::vector<std::string>& admitted) {
     std::vector<std::string> names;
     for (const ReleaseEntry& entry : list.entries) {
-        const std::string name = entry.archiveName.substr(0, entry.archiveName.size() - 4);
+        const std::string name = FileNameOfArchive(entry.archiveName).value_or(entry.archiveName);
         const bool taken = std::any_of(admitted.begin(), admitted.end(), [&](const std::string& a) {
             return velt::platform::SameTextAscii(velt::platform::Utf8ToCp949(a), name);
         });

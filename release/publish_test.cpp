@@ -19,6 +19,7 @@
 #include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "platform/temp_drive.h"
+#include "release/archive_name.h"
 #include "release/output_file.h"
 #include "release/publish_error.h"
 #include "release/release_inspect.h"
@@ -275,7 +276,7 @@ TEST_F(PublishTest, DatesEveryFileAsToldForARollBack) {
 
     for (const ReleaseEntry& entry : AcceptedList().entries) {
         EXPECT_EQ(entry.dateTimeText, "2024-05-01 10:00:00") << entry.archiveName;
-        const std::string file = entry.archiveName.substr(0, entry.archiveName.size() - 4);
+        const std::string file = *FileNameOfArchive(entry.archiveName);
         EXPECT_EQ(platform::FileDosTime(to_ / file), request.fileDosTime) << file;
     }
 }
