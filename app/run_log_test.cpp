@@ -16,7 +16,7 @@ protected:
         CloseRunLogFile();
         DriveTest::TearDown();
     }
-    static fs::path LogFolder() { return Root() / "Kelm" / "log"; }
+    fs::path LogFolder() const { return Root() / "Kelm" / "log"; }
 };
 
 TEST_F(RunLogTest, KeepsTheLastRunsEachInAFileOfItsOwn) {
