@@ -279,8 +279,8 @@ case_roll_back() {
 
     # The workstation that never took release 5 takes release 6 too, and keeps release 4's bytes.
     cp -a "$FLOW_WORK/on-release-4"/*.exe "$FLOW_INSTALL/"
-    rm -f "$state"
-    sed -i 's/^last_release=.*\r$/last_release=4\r/' "$settings"
+    sed -i '/^last_release=/d' "$settings"
+    printf '[security]\r\nlast_release=4\r\n' >"$state"
     expect "second workstation starts from release 4" equal "$(remembered_release)" 4
     flow_start_server
     flow_run_launcher
