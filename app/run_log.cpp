@@ -1,33 +1,22 @@
 #include "app/run_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <ctime>
+#include <cstdio>
 #include <mutex>
 
+#include "platform/datetime.h"
+#include "platform/file.h"
+#include "platform/process.h"
 #include "platform/winpath.h"
 
 namespace velt::app {
 namespace {
 
+// All guarded by logMutex.
 std::mutex logMutex;
-int logFd = -1;  // guarded by logMutex
+platform::File logFile;
 uint64_t logBytes = 0;
 uint64_t logMaxBytes = 0;
 bool logCut = false;
-
-void WriteWhole(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;  // nowhere to log to
-        }
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-}
 
 std::filesystem::path RunFile(const std::filesystem::path& folder, int run) {
     std::string name(kRunLogName);
@@ -35,19 +24,23 @@ std::filesystem::path RunFile(const std::filesystem::path& folder, int run) {
     return folder / (name + ".log");
 }
 
-std::string LocalTime(const char* format) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
+// "HH:MM:SS", after the date ("YYYY-MM-DD HH:MM:SS") when withDate.
+std::string LocalTime(bool withDate) {
+    const platform::DateTime now = platform::Now();
     char text[32];
-    const size_t length = std::strftime(text, sizeof text, format, &local);
-    return std::string(text, length);
+    if (withDate) {
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour,
+                      now.minute, now.second);
+    } else {
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", now.hour, now.minute, now.second);
+    }
+    return text;
 }
 
 // Closes the file; logMutex is held.
 void CloseLocked() {
-    if (logFd >= 0) ::close(logFd);
-    logFd = -1;
+    if (logFile.IsOpen()) logFile.Close();
+    logFile = platform::File();
 }
 
 }  // namespace
@@ -66,20 +59,22 @@ std::filesystem::path OpenRunLogFile(RunLogLimits limits) {
         std::filesystem::rename(RunFile(folder, run - 1), RunFile(folder, run), ec);
     }
     const std::filesystem::path file = RunFile(folder, 0);
+    // Kept only one run: the last run's file is still there. A new file is never made
+    // over a name that exists (a link planted there included).
+    std::filesystem::remove(file, ec);
     // Group-writable: on a drive the users of a workstation share, the next user's
     // launcher starts the file anew.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
-                          0664);
-    if (fd < 0) return {};
+    platform::File opened = platform::File::CreateNew(file, 0664, ec);
+    if (ec) return {};
     std::lock_guard lock(logMutex);
     CloseLocked();
-    logFd = fd;
+    logFile = std::move(opened);
     logBytes = 0;
     logMaxBytes = limits.maxFileBytes;
     logCut = false;
-    const std::string header = LocalTime("%Y-%m-%d %H:%M:%S") + " VeltControl run, process " +
-                               std::to_string(::getpid()) + "\n";
-    WriteWhole(logFd, header);
+    const std::string header = LocalTime(true) + " VeltControl run, process " +
+                               std::to_string(platform::CurrentProcessId()) + "\n";
+    logFile.WriteAll(header);  // nowhere to log to is no error
     logBytes += header.size();
     return file;
 }
@@ -92,11 +87,11 @@ void CloseRunLogFile() {
 void WriteLogLine(std::string_view utf8Line) {
     std::string line(utf8Line);
     line += '\n';
-    WriteWhole(STDERR_FILENO, line);
+    platform::WriteToStandardError(line);  // nowhere to log to is no error
 
     std::lock_guard lock(logMutex);
-    if (logFd < 0 || logCut) return;
-    std::string stamped = LocalTime("%H:%M:%S ") + line;
+    if (!logFile.IsOpen() || logCut) return;
+    std::string stamped = LocalTime(false) + " " + line;
     // A line goes in only with room left for the note after it: one note instead of
     // the rest of the run, so that a looping run cannot fill the drive.
     constexpr std::string_view kCutNote = "(the rest of this run's log is on standard error only: the file is full)\n";
@@ -105,7 +100,7 @@ void WriteLogLine(std::string_view utf8Line) {
         stamped = kCutNote;
         if (logBytes + stamped.size() > logMaxBytes) return;
     }
-    WriteWhole(logFd, stamped);
+    logFile.WriteAll(stamped);
     logBytes += stamped.size();
 }
 

@@ -1,17 +1,12 @@
 #include "app/workstation_layout.h"
 
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "app/ini_file.h"
 #include "app/launcher_settings.h"
 #include "app/run_log.h"
 #include "platform/codepage.h"
+#include "platform/file_group.h"
 #include "platform/winpath.h"
 
 namespace velt::app {
@@ -47,28 +42,24 @@ void Write(std::string_view file, std::string_view section, std::string_view key
 // The drive's folders group-writable and setgid (new files inherit the group), the
 // files below them group-writable.
 void ShareWithGroup(const fs::path& root, const std::string& group) {
-    const struct group* entry = ::getgrnam(group.c_str());
-    if (!entry) throw LayoutError("no group " + group + " on this machine");
-    const gid_t gid = entry->gr_gid;
-    auto share = [gid](const fs::path& path, bool folder) {
-        if (::lchown(path.c_str(), static_cast<uid_t>(-1), gid) != 0 ||
-            ::chmod(path.c_str(), folder ? 02775 : 0664) != 0) {
-            throw LayoutError("cannot give " + path.string() + " to the group: " + std::strerror(errno));
-        }
+    const std::optional<unsigned> gid = platform::GroupIdOf(group);
+    if (!gid) throw LayoutError("no group " + group + " on this machine");
+    auto share = [&](const fs::path& path, unsigned permissions) {
+        if (const std::error_code ec = platform::SetGroupAndPermissions(path, *gid, permissions))
+            throw LayoutError("cannot give " + path.string() + " to the group: " + ec.message());
     };
-    share(root, true);
+    share(root, 02775);
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         if (it->is_symlink()) continue;
-        // The programs in the install folder keep their execute bits.
-        if (it->is_regular_file() && (it->status().permissions() & fs::perms::owner_exec) != fs::perms::none) {
-            if (::lchown(it->path().c_str(), static_cast<uid_t>(-1), gid) != 0)
-                throw LayoutError("cannot give " + it->path().string() + " to the group: " + std::strerror(errno));
-            ::chmod(it->path().c_str(), 0775);
+        if (it->is_directory()) {
+            share(it->path(), 02775);
             continue;
         }
-        share(it->path(), it->is_directory());
+        // The programs in the install folder keep their execute bits.
+        const bool program = (it->status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+        share(it->path(), program ? 0775 : 0664);
     }
     if (ec) throw LayoutError("cannot read " + root.string() + ": " + ec.message());
 }

@@ -1,10 +1,10 @@
 // velt-workstation: lays out drive C: of a workstation for the launcher.
 #include <cstdlib>
 #include <iostream>
-#include <unistd.h>
 
 #include "app/workstation_args.h"
 #include "app/workstation_layout.h"
+#include "platform/file_group.h"
 #include "platform/winpath.h"
 
 int main(int argc, char** argv) {
@@ -26,13 +26,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Everything below maps the launcher's Windows paths onto the chosen drive.
-    if (command.drive) ::setenv("VELT_ROOT", command.drive->c_str(), 1);
+    if (command.drive) velt::platform::SetDriveRoot(*command.drive);
     try {
         const std::filesystem::path root = velt::platform::DriveRoot();
         for (const std::string& file : LayOutWorkstation(command.layout, command.force))
             std::cout << "wrote " << file << '\n';
         std::cout << "drive C: is " << root.string() << '\n';
-        if (!command.layout.group && ::geteuid() == 0)
+        if (!command.layout.group && velt::platform::RunsAsSuperuser())
             std::cerr << "velt-workstation: only root can write this drive; give --group GROUP so that "
                          "the users' launchers can update it\n";
         return 0;

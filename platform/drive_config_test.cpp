@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <unistd.h>
+#include "platform/temp_drive.h"
 
 namespace velt::platform {
 namespace {
@@ -38,13 +36,11 @@ TEST(DriveConfig, DriveFromTheSettingText) {
 }
 
 TEST(DriveConfig, MissingFileGivesNoDrive) {
-    std::string folder = (std::filesystem::temp_directory_path() / "velt-driveconf-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    const std::filesystem::path file = std::filesystem::path(folder) / "veltcontrol.conf";
+    const testing::TempFolder folder("velt-driveconf");
+    const std::filesystem::path file = folder.path() / "veltcontrol.conf";
     EXPECT_FALSE(DriveFromConfigFile(file).has_value());
-    std::ofstream(file) << "DRIVE_C=/var/lib/veltcontrol/C\n";
+    folder.Write("veltcontrol.conf", "DRIVE_C=/var/lib/veltcontrol/C\n");
     EXPECT_EQ(DriveFromConfigFile(file), std::filesystem::path("/var/lib/veltcontrol/C"));
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

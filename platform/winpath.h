@@ -31,6 +31,11 @@ std::filesystem::path DriveRoot();
 // $VELT_ROOT is left as it is.
 void FixDriveRootOnce();
 
+// Makes the folder drive C: for this process and the programs it starts, as VELT_ROOT
+// does (an administrator's command laying out a drive elsewhere). Call before any
+// thread starts.
+void SetDriveRoot(const std::filesystem::path& folder);
+
 // ASCII letters upper-cased, every other byte kept (CP949 lead and trail bytes too).
 std::string UpperAscii(std::string_view text);
 bool SameTextAscii(std::string_view a, std::string_view b);

@@ -62,6 +62,8 @@ void FixDriveRootOnce() {
     if (!ec) ::setenv("VELT_ROOT", absolute.lexically_normal().c_str(), 1);
 }
 
+void SetDriveRoot(const fs::path& folder) { ::setenv("VELT_ROOT", folder.c_str(), 1); }
+
 namespace detail {
 
 fs::path HostPathOf(const std::vector<std::string>& components, std::string_view windowsPath) {

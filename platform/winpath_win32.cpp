@@ -31,6 +31,8 @@ void FixDriveRootOnce() {
     if (!ec) ::_wputenv_s(L"VELT_ROOT", absolute.lexically_normal().c_str());
 }
 
+void SetDriveRoot(const fs::path& folder) { ::_wputenv_s(L"VELT_ROOT", folder.c_str()); }
+
 namespace detail {
 
 fs::path HostPathOf(const std::vector<std::string>& components, std::string_view windowsPath) {
