@@ -6,7 +6,6 @@
 #include "app/launcher_settings.h"
 #include "app/run_log.h"
 #include "platform/codepage.h"
-#include "platform/file_group.h"
 #include "platform/winpath.h"
 
 namespace velt::app {
@@ -37,31 +36,6 @@ void Write(std::string_view file, std::string_view section, std::string_view key
     } catch (const std::invalid_argument& e) {
         throw LayoutError(std::string(key) + ": " + e.what());
     }
-}
-
-// The drive's folders group-writable and setgid (new files inherit the group), the
-// files below them group-writable.
-void ShareWithGroup(const fs::path& root, const std::string& group) {
-    const std::optional<unsigned> gid = platform::GroupIdOf(group);
-    if (!gid) throw LayoutError("no group " + group + " on this machine");
-    auto share = [&](const fs::path& path, unsigned permissions) {
-        if (const std::error_code ec = platform::SetGroupAndPermissions(path, *gid, permissions))
-            throw LayoutError("cannot give " + path.string() + " to the group: " + ec.message());
-    };
-    share(root, 02775);
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->is_symlink()) continue;
-        if (it->is_directory()) {
-            share(it->path(), 02775);
-            continue;
-        }
-        // The programs in the install folder keep their execute bits.
-        const bool program = (it->status().permissions() & fs::perms::owner_exec) != fs::perms::none;
-        share(it->path(), program ? 0775 : 0664);
-    }
-    if (ec) throw LayoutError("cannot read " + root.string() + ": " + ec.message());
 }
 
 }  // namespace
@@ -122,7 +96,6 @@ std::vector<std::string> LayOutWorkstation(const WorkstationLayout& layout, bool
     if (!layout.publicKey.empty()) Write(settingsFile, "security", "public_key", layout.publicKey);
     if (layout.allowUnsigned) Write(settingsFile, "security", "allow_unsigned", "1");
 
-    if (layout.group) ShareWithGroup(root, *layout.group);
     return files;
 }
 

@@ -46,9 +46,8 @@ public:
 // Lays the workstation out on drive C: (platform::DriveRoot) and returns the Windows
 // paths of the settings files written. Refuses (LayoutError, nothing written) when
 // one of the settings files exists, unless `overwrite`: then the given values are set
-// in the existing files and every other line of them stays (last_release too). With
-// a group, the drive's folders become group-writable and setgid to it and the files
-// group-writable, so that every user's launcher can update the shared drive.
+// in the existing files and every other line of them stays (last_release too). The
+// group is handed the drive apart (ShareDriveWithGroup, on Linux).
 std::vector<std::string> LayOutWorkstation(const WorkstationLayout& layout, bool overwrite);
 
 }  // namespace velt::app

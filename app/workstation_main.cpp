@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/workstation_args.h"
+#include "app/workstation_group.h"
 #include "app/workstation_layout.h"
 #include "platform/file_group.h"
 #include "platform/winpath.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path root = velt::platform::DriveRoot();
         for (const std::string& file : LayOutWorkstation(command.layout, command.force))
             std::cout << "wrote " << file << '\n';
+        if (command.layout.group) ShareDriveWithGroup(root, *command.layout.group);
         std::cout << "drive C: is " << root.string() << '\n';
         if (!command.layout.group && velt::platform::RunsAsSuperuser())
             std::cerr << "velt-workstation: only root can write this drive; give --group GROUP so that "
