@@ -104,8 +104,8 @@ std::string FormatCallRecord(const CallRecord& record) {
     return line;
 }
 
-std::string FormatHostEvent(std::string_view peer, std::string_view text) {
-    return LineStart(kLogWarning) + std::string(peer) + " " + std::string(text);
+std::string FormatHostEvent(std::string_view peer, std::string_view text, int priority) {
+    return LineStart(priority) + std::string(peer) + " " + std::string(text);
 }
 
 void WriteLogLine(const std::string& line) {

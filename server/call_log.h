@@ -10,6 +10,12 @@
 
 namespace velt::server {
 
+// Syslog priorities of the lines: service calls are info, refusals and unreadable
+// files warnings, failures that stop the server errors.
+inline constexpr int kLogError = 3;
+inline constexpr int kLogWarning = 4;
+inline constexpr int kLogInfo = 6;
+
 struct CallRecord {
     std::string peer;           // "address:port"
     std::string service;
@@ -27,8 +33,9 @@ struct CallRecord {
 // request that is not a service message shows "-", as does a reply without status.
 std::string FormatCallRecord(const CallRecord& record);
 
-// Any other event of the host, in the same form: time, peer, text.
-std::string FormatHostEvent(std::string_view peer, std::string_view text);
+// Any other event of the host, in the same form: time, peer, text; a warning unless
+// the priority says otherwise.
+std::string FormatHostEvent(std::string_view peer, std::string_view text, int priority = kLogWarning);
 
 // Writes the line and a line feed to standard error in one piece.
 void WriteLogLine(const std::string& line);
@@ -44,12 +51,6 @@ LogTarget DetectLogTarget();
 
 // For the whole process; Stream until set.
 void SetLogTarget(LogTarget target);
-
-// Syslog priorities of the lines: service calls are info, refusals and unreadable
-// files warnings, failures that stop the server errors.
-inline constexpr int kLogError = 3;
-inline constexpr int kLogWarning = 4;
-inline constexpr int kLogInfo = 6;
 
 // "<N>" for the journal, nothing for a stream: the start of a line of the program's
 // own that carries no time.

@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "server/call_log.h"
+#include "server/expiry_watch.h"
 #include "server/release_folder.h"
 #include "server/server_args.h"
 #include "server/service_host.h"
@@ -112,8 +115,16 @@ int main(int argc, char** argv) {
               << "velt-update-server: serving " << release.string() << " on " << options.address
               << ":" << host.Port() << std::endl;
 
+    // The signed list's expiry, now and every hour: a warning from a week before, an
+    // error once launchers refuse it, each at most once a day.
+    velt::server::ExpiryWatch expiry;
+    velt::server::LogReleaseExpiry(expiry, release, std::time(nullptr));
+    const timespec checkInterval{std::chrono::seconds(velt::server::kExpiryCheckInterval).count(), 0};
     int received = 0;
-    while (sigwait(&stopSignals, &received) != 0) {
+    for (;;) {
+        received = sigtimedwait(&stopSignals, nullptr, &checkInterval);
+        if (received == SIGINT || received == SIGTERM) break;
+        if (received < 0 && errno == EAGAIN) velt::server::LogReleaseExpiry(expiry, release, std::time(nullptr));
     }
     std::cerr << velt::server::LogPriorityPrefix(velt::server::kLogInfo) << "velt-update-server: stopping ("
               << (received == SIGINT ? "SIGINT" : "SIGTERM") << ")" << std::endl;

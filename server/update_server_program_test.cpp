@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "release/publish.h"
 #include "server/service_host.h"
 #include "server/test_support.h"
 #include "tmax/frame.h"
@@ -71,6 +72,30 @@ std::string Output(const Child& child) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Waits up to 10 s for the text in the program's output; whether it came.
+bool WaitForOutput(const Child& child, std::string_view text) {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        if (Output(child).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(25ms);
+    }
+    return false;
+}
+
+// Release 7 of one program, signed with a new key, its list made at `now` and valid
+// for validDays.
+void PublishRelease(const TempFolder& work, const std::filesystem::path& to, std::time_t now, int validDays) {
+    const release::KeyPairFiles keys = release::MakeKeyPair(work.path() / "keys");
+    work.Write("program/VeltLog.exe", "log program");
+    release::ReleaseRequest request;
+    request.keyFile = keys.privateKeyPath;
+    request.from = work.path() / "program";
+    request.to = to;
+    request.releaseNumber = 7;
+    request.now = now;
+    request.validDays = validDays;
+    release::MakeRelease(request);
 }
 
 TEST(UpdateServerProgram, UsageAndStartFailures) {
@@ -138,6 +163,38 @@ TEST(UpdateServerProgram, ServesAndStopsCleanlyOnSignals) {
         EXPECT_EQ(WaitExit(child), 0);
         // One log line for the call.
         EXPECT_NE(Output(child).find(R"(OMAN0307R6 ["42"|"D"|"20080805"] Y e=0)"), std::string::npos) << Output(child);
+    }
+}
+
+// The administrator learns from the log, when the server starts and then daily, that
+// the list it serves is about to expire or has expired.
+TEST(UpdateServerProgram, LogsTheListsComingOrPastExpiry) {
+    const std::time_t now = std::time(nullptr);
+    struct Case {
+        const char* what;
+        std::time_t madeAt;
+        int validDays;
+        const char* saying;  // nullptr: nothing about the expiry
+    } cases[] = {
+        {"a month left", now, 30, nullptr},
+        {"three days left", now, 3, "release 7: the signed file list expires "},
+        {"expired yesterday", now - 2 * 86400, 1, "release 7: the signed file list expired "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder work, scratch;
+        PublishRelease(work, work.path() / "release", c.madeAt, c.validDays);
+        const Child child =
+            Spawn({"--listen", "127.0.0.17:7778", "--release", (work.path() / "release").string()}, scratch);
+        ASSERT_TRUE(WaitForOutput(child, "velt-update-server: serving")) << Output(child);
+        if (c.saying) {
+            EXPECT_TRUE(WaitForOutput(child, c.saying)) << Output(child);
+        }
+        ::kill(child.pid, SIGTERM);
+        EXPECT_EQ(WaitExit(child), 0);
+        if (!c.saying) {
+            EXPECT_EQ(Output(child).find("expire"), std::string::npos) << Output(child);
+        }
     }
 }
 
