@@ -289,8 +289,8 @@ unit_settings_ok() {
 Type|exec
 User|velt-update
 Group|velt-update
-EnvironmentFile|/etc/velt/update-server.conf
-ExecStart|/usr/bin/velt-update-server --release ${RELEASE_DIR} --listen ${LISTEN}
+ExecStart|/usr/bin/velt-update-server --config /etc/velt/update-server.conf
+ExecReload|/bin/kill -HUP $MAINPID
 Restart|on-failure
 NoNewPrivileges|yes
 CapabilityBoundingSet|
@@ -307,7 +307,7 @@ EOF
 }
 check "unit: own user, configuration file, restart on failure, read-only rights" unit_settings_ok
 check "unit's program and configuration file are in the packages" eval '
-    [ -x "$root$(unit_value ExecStart | cut -d" " -f1)" ] && [ -f "$root$(unit_value EnvironmentFile)" ]'
+    [ -x "$root$(unit_value ExecStart | cut -d" " -f1)" ] && [ -f "$root$(unit_value ExecStart | cut -d" " -f3)" ]'
 check "configuration names the packaged release folder and a listen address" eval '
     [ "$(conf_value RELEASE_DIR)" = /var/lib/velt-update-server/release ] &&
     [[ "$(conf_value LISTEN)" =~ ^[0-9.]+:7777$ ]]'
@@ -341,13 +341,13 @@ publish_ok() {
 }
 check "velt-publish makes a key pair and a signed release" publish_ok
 
-# The server by the unit's command line, the configuration's values replaced by the test's
-# own folder and address, its standard error standing in for the journal's stream.
+# The server by the unit's command line, its configuration file replaced by the test's
+# own (its folder and address), its standard error standing in for the journal's stream.
 server_log=$work/server.log
 : >"$server_log"
+printf 'RELEASE_DIR=%s\nLISTEN=%s:7777\n' "$release" "$address" >"$work/update-server.conf"
 command_line=$(unit_value ExecStart)
-command_line=${command_line//'${RELEASE_DIR}'/$release}
-command_line=${command_line//'${LISTEN}'/$address:7777}
+command_line=${command_line//\/etc\/velt\/update-server.conf/$work/update-server.conf}
 read -r -a server_argv <<<"$command_line"
 server_argv[0]=$root${server_argv[0]}
 JOURNAL_STREAM=$(stat -c '%d:%i' "$server_log") "${server_argv[@]}" 2>>"$server_log" </dev/null &
@@ -403,6 +403,17 @@ if [ "$listening" = yes ]; then
     if [ "$status" -ne 0 ] || ! cmp -s "$work/programs/VeltLog.exe" "$drive/Kelm/bin/au/VeltLog.exe"; then
         sed 's/^/      launcher: /' "$work/launcher.log"
     fi
+fi
+if [ -n "$server_pid" ] && [ "$listening" = yes ]; then
+    # What the unit's ExecReload sends: the server reads its settings again and goes on.
+    kill -HUP "$server_pid"
+    reloaded=no
+    for _ in $(seq 200); do
+        grep -q "SIGHUP: settings read again" "$server_log" && { reloaded=yes; break; }
+        sleep 0.05
+    done
+    check "server reads its settings again on SIGHUP (systemctl reload) and goes on" \
+        eval '[ "$reloaded" = yes ] && kill -0 "$server_pid"'
 fi
 if [ -n "$server_pid" ]; then
     kill -TERM "$server_pid" 2>/dev/null

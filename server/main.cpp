@@ -17,10 +17,12 @@
 #include <variant>
 #include <vector>
 
+#include "platform/standard_error_file.h"
 #include "server/call_log.h"
 #include "server/expiry_watch.h"
 #include "server/release_folder.h"
 #include "server/server_args.h"
+#include "server/server_settings.h"
 #include "server/service_host.h"
 
 namespace {
@@ -45,10 +47,62 @@ std::size_t FitConnectionsToOpenFiles(std::size_t wanted, unsigned threads) {
     return files.rlim_cur > reserve + 1 ? static_cast<std::size_t>(files.rlim_cur - reserve) : 1;
 }
 
+// A line of the program's own.
+void Say(int priority, const std::string& text) {
+    std::cerr << velt::server::LogPriorityPrefix(priority) << "velt-update-server: " << text << std::endl;
+}
+
 int Fail(const std::string& message) {
-    std::cerr << velt::server::LogPriorityPrefix(velt::server::kLogError) << "velt-update-server: "
-              << message << "\n";
+    Say(velt::server::kLogError, message);
     return kExitFailure;
+}
+
+// Empty when the folder can be read now (its files are read on each request), else why not.
+std::string UnreadableFolder(const std::filesystem::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return "cannot read release folder " + folder.string() + ": " + std::strerror(errno);
+    ::closedir(dir);
+    return {};
+}
+
+// SIGHUP: the log file opened again (a rotation tool moved the old one away), then the
+// settings file read again. A new release folder is served from the next call on; a
+// settings file that cannot be read, or names a folder that cannot be, leaves
+// everything as it was.
+void Reload(const velt::server::ServeCommand& serve, velt::server::ServerSettings& inUse,
+            velt::server::ServedRelease& served, velt::server::ExpiryWatch& expiry) {
+    using namespace velt::server;
+    if (serve.logFile) {
+        if (const std::error_code error = velt::platform::RedirectStandardErrorTo(*serve.logFile))
+            Say(kLogError, "cannot reopen the log file " + serve.logFile->string() + ": " + error.message());
+    }
+    if (!serve.settingsFile) {
+        Say(kLogInfo, "SIGHUP: log reopened; no settings file to read (--config)");
+        return;
+    }
+    ServerSettings read;
+    try {
+        read = ReadServerSettings(*serve.settingsFile);
+    } catch (const ServerUsageError& error) {
+        Say(kLogError, std::string("SIGHUP: ") + error.what() + "; the settings in use stay");
+        return;
+    }
+    if (read.release != inUse.release) {
+        if (const std::string why = UnreadableFolder(read.release); !why.empty()) {
+            Say(kLogError, "SIGHUP: " + why + "; still serving " + inUse.release.string());
+            return;
+        }
+        served.Switch(std::make_shared<ReleaseFolder>(read.release));
+        Say(kLogInfo, "SIGHUP: now serving " + read.release.string() + " (was " + inUse.release.string() + ")");
+        inUse.release = read.release;
+    }
+    if (read.address != inUse.address || read.port != inUse.port) {
+        Say(kLogWarning, "SIGHUP: LISTEN " + read.address + ":" + std::to_string(read.port) +
+                             " takes a restart; still listening on " + inUse.address + ":" +
+                             std::to_string(inUse.port));
+    }
+    Say(kLogInfo, "SIGHUP: settings read again from " + serve.settingsFile->string());
+    LogReleaseExpiry(expiry, inUse.release, std::time(nullptr));
 }
 
 }  // namespace
@@ -73,13 +127,22 @@ int main(int argc, char** argv) {
     }
     auto& serve = std::get<velt::server::ServeCommand>(command);
     velt::server::ServiceHost::Options& options = serve.options;
-    const std::filesystem::path& release = serve.release;
-
-    // The folder must exist and be readable now; its files are read on each request.
-    DIR* folder = ::opendir(release.c_str());
-    if (folder == nullptr)
-        return Fail("cannot read release folder " + release.string() + ": " + std::strerror(errno));
-    ::closedir(folder);
+    if (serve.logFile) {
+        if (const std::error_code error = velt::platform::RedirectStandardErrorTo(*serve.logFile))
+            return Fail("cannot open the log file " + serve.logFile->string() + ": " + error.message());
+        velt::server::SetLogTarget(velt::server::LogTarget::Stream);
+    }
+    velt::server::ServerSettings inUse{serve.release, options.address, options.port};
+    if (serve.settingsFile) {
+        try {
+            inUse = velt::server::ReadServerSettings(*serve.settingsFile);
+        } catch (const velt::server::ServerUsageError& error) {
+            return Fail(error.what());
+        }
+        options.address = inUse.address;
+        options.port = inUse.port;
+    }
+    if (const std::string why = UnreadableFolder(inUse.release); !why.empty()) return Fail(why);
 
     // The signals are taken by this thread alone: block them before any other thread
     // starts, so every thread inherits the mask.
@@ -87,6 +150,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
     // Request data of up to 1 MiB per connection come and go in large blocks. A fixed
@@ -104,30 +168,31 @@ int main(int argc, char** argv) {
     }
 
     velt::server::ServiceHost host(options);
-    velt::server::RegisterUpdateServices(host, release);
+    const auto served = std::make_shared<velt::server::ServedRelease>(
+        std::make_shared<velt::server::ReleaseFolder>(inUse.release));
+    velt::server::RegisterUpdateServices(host, served);
     try {
         host.Start();
     } catch (const std::system_error& error) {
         return Fail("cannot listen on " + options.address + ":" + std::to_string(options.port) + ": " +
                     error.what());
     }
-    std::cerr << velt::server::LogPriorityPrefix(velt::server::kLogInfo)
-              << "velt-update-server: serving " << release.string() << " on " << options.address
-              << ":" << host.Port() << std::endl;
+    Say(velt::server::kLogInfo,
+        "serving " + inUse.release.string() + " on " + options.address + ":" + std::to_string(host.Port()));
 
     // The signed list's expiry, now and every hour: a warning from a week before, an
     // error once launchers refuse it, each at most once a day.
     velt::server::ExpiryWatch expiry;
-    velt::server::LogReleaseExpiry(expiry, release, std::time(nullptr));
+    velt::server::LogReleaseExpiry(expiry, inUse.release, std::time(nullptr));
     const timespec checkInterval{std::chrono::seconds(velt::server::kExpiryCheckInterval).count(), 0};
     int received = 0;
     for (;;) {
         received = sigtimedwait(&stopSignals, nullptr, &checkInterval);
         if (received == SIGINT || received == SIGTERM) break;
-        if (received < 0 && errno == EAGAIN) velt::server::LogReleaseExpiry(expiry, release, std::time(nullptr));
+        if (received == SIGHUP) Reload(serve, inUse, *served, expiry);
+        if (received < 0 && errno == EAGAIN) velt::server::LogReleaseExpiry(expiry, inUse.release, std::time(nullptr));
     }
-    std::cerr << velt::server::LogPriorityPrefix(velt::server::kLogInfo) << "velt-update-server: stopping ("
-              << (received == SIGINT ? "SIGINT" : "SIGTERM") << ")" << std::endl;
+    Say(velt::server::kLogInfo, std::string("stopping (") + (received == SIGINT ? "SIGINT" : "SIGTERM") + ")");
     host.Stop();
     return 0;
 }

@@ -235,6 +235,25 @@ std::optional<ServiceReply> ReleaseFolder::Download(const std::string& requestDa
     return reply;
 }
 
+std::shared_ptr<ReleaseFolder> ServedRelease::Current() const {
+    const std::lock_guard lock(mutex_);
+    return folder_;
+}
+
+void ServedRelease::Switch(std::shared_ptr<ReleaseFolder> folder) {
+    const std::lock_guard lock(mutex_);
+    folder_ = std::move(folder);
+}
+
+void RegisterUpdateServices(ServiceHost& host, std::shared_ptr<ServedRelease> served) {
+    host.Register(
+        kFileListService, [served](const std::string& request) { return served->Current()->FileList(request); },
+        [served](const std::string& request) { return served->Current()->QuickFileList(request); });
+    host.Register(
+        kDownloadService, [served](const std::string& request) { return served->Current()->Download(request); },
+        [served](const std::string& request) { return served->Current()->QuickDownload(request); });
+}
+
 void RegisterUpdateServices(ServiceHost& host, std::shared_ptr<ReleaseFolder> release) {
     host.Register(
         kFileListService, [release](const std::string& request) { return release->FileList(request); },

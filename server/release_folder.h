@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,8 +65,24 @@ private:
     SignedReleaseCache signed_;
 };
 
+// The release folder the services serve, which a reload of the settings may switch
+// while calls go on: each call works with the folder it started with, the next one
+// with the new folder.
+class ServedRelease {
+public:
+    explicit ServedRelease(std::shared_ptr<ReleaseFolder> folder) : folder_(std::move(folder)) {}
+    std::shared_ptr<ReleaseFolder> Current() const;
+    void Switch(std::shared_ptr<ReleaseFolder> folder);
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<ReleaseFolder> folder_;
+};
+
 // Adds "OMAN0307R6" and "OMAN0307R5" serving the release folder.
 void RegisterUpdateServices(ServiceHost& host, const std::filesystem::path& releaseDir);
+// The same over a release folder that may be switched.
+void RegisterUpdateServices(ServiceHost& host, std::shared_ptr<ServedRelease> served);
 // The same over a release folder the caller keeps (tests read its counters).
 void RegisterUpdateServices(ServiceHost& host, std::shared_ptr<ReleaseFolder> release);
 

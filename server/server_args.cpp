@@ -7,17 +7,19 @@
 namespace velt::server {
 
 const char* const kServerUsage =
-    "usage: velt-update-server --release DIR [--listen ADDR:PORT] [--threads N]\n"
-    "                          [--max-connections N] [--max-per-address N]\n"
-    "                          [--connection-lifetime SECONDS] [--min-rate BYTES]\n"
-    "                          [--max-request-memory MIB]\n"
+    "usage: velt-update-server --release DIR [--listen ADDR:PORT] [OPTION]...\n"
+    "       velt-update-server --config FILE [OPTION]...\n"
     "       velt-update-server --help | --version\n"
     "\n"
     "Serves the files of the release folder DIR to the launchers: the file list\n"
     "(OMAN0307R6) and the download of one file as a zlib stream (OMAN0307R5).\n"
     "\n"
     "  --listen ADDR:PORT     address to listen on (default 127.0.0.1:7777)\n"
-    "  --release DIR          the release folder (required)\n"
+    "  --release DIR          the release folder (required without --config)\n"
+    "  --config FILE          RELEASE_DIR and LISTEN from FILE, NAME=value lines\n"
+    "                         (/etc/velt/update-server.conf); read again on SIGHUP\n"
+    "  --log FILE             log to FILE (appended) instead of standard error;\n"
+    "                         reopened on SIGHUP, after the file was rotated\n"
     "  --threads N            network threads (default 4)\n"
     "  --max-connections N    connections served at once; more are closed (default 1024)\n"
     "  --max-per-address N    connections from one address at once (default 64)\n"
@@ -30,8 +32,10 @@ const char* const kServerUsage =
     "  --help                 this text\n"
     "  --version              the program's version\n"
     "\n"
-    "Stops cleanly on SIGINT or SIGTERM. Exit status 2 on a usage error, an unreadable\n"
-    "release folder or an address that cannot be bound.\n";
+    "Stops cleanly on SIGINT or SIGTERM. SIGHUP reads the settings file again (a new\n"
+    "release folder is served from the next call on; a new address takes a restart)\n"
+    "and reopens the log file. Exit status 2 on a usage error, an unreadable settings\n"
+    "file or release folder, or an address that cannot be bound.\n";
 
 namespace {
 
@@ -44,9 +48,18 @@ std::optional<unsigned long> ParseCount(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::pair<std::string, uint16_t>> ParseListenAddress(std::string_view text) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    const auto port = ParseCount(text.substr(colon + 1));
+    if (!port || *port > 65535) return std::nullopt;
+    return std::pair<std::string, uint16_t>(std::string(text.substr(0, colon)), static_cast<uint16_t>(*port));
+}
+
 ServerCommand ParseServerArgs(const std::vector<std::string>& args) {
     ServeCommand serve;
     std::optional<std::filesystem::path> release;
+    bool listenGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") return ServerHelp{};
@@ -54,13 +67,16 @@ ServerCommand ParseServerArgs(const std::vector<std::string>& args) {
         if (i + 1 >= args.size()) throw ServerUsageError("missing value after " + std::string(arg), true);
         const std::string_view value = args[++i];
         if (arg == "--listen") {
-            const std::size_t colon = value.rfind(':');
-            const auto port =
-                colon == std::string_view::npos ? std::nullopt : ParseCount(value.substr(colon + 1));
-            if (!port || *port > 65535 || colon == 0)
+            const auto listen = ParseListenAddress(value);
+            if (!listen)
                 throw ServerUsageError("--listen wants ADDR:PORT, not \"" + std::string(value) + "\"", false);
-            serve.options.address = std::string(value.substr(0, colon));
-            serve.options.port = static_cast<uint16_t>(*port);
+            serve.options.address = listen->first;
+            serve.options.port = listen->second;
+            listenGiven = true;
+        } else if (arg == "--config") {
+            serve.settingsFile = std::filesystem::path(value);
+        } else if (arg == "--log") {
+            serve.logFile = std::filesystem::path(value);
         } else if (arg == "--release") {
             release = std::filesystem::path(value);
         } else if (arg == "--threads") {
@@ -92,6 +108,12 @@ ServerCommand ParseServerArgs(const std::vector<std::string>& args) {
         } else {
             throw ServerUsageError("unknown option " + std::string(arg), true);
         }
+    }
+    if (serve.settingsFile) {
+        // One place for each setting, so that a reload cannot be overruled.
+        if (release || listenGiven)
+            throw ServerUsageError("--release and --listen are set in the --config file, not beside it", false);
+        return serve;
     }
     if (!release) throw ServerUsageError("--release DIR is required", true);
     serve.release = *release;

@@ -1,9 +1,13 @@
 // The command line of velt-update-server.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -29,6 +33,13 @@ struct ServerVersion {};
 struct ServeCommand {
     std::filesystem::path release;
     ServiceHost::Options options;  // address, port, threads, connection limit; the rest default
+    // --config: the release folder and the address come from this settings file
+    // (server_settings.h), read again on SIGHUP; release and the address are then
+    // left to the caller to fill in.
+    std::optional<std::filesystem::path> settingsFile;
+    // --log: the log lines go to this file (appended), reopened on SIGHUP, instead of
+    // standard error.
+    std::optional<std::filesystem::path> logFile;
 };
 
 using ServerCommand = std::variant<ServerHelp, ServerVersion, ServeCommand>;
@@ -37,6 +48,10 @@ using ServerCommand = std::variant<ServerHelp, ServerVersion, ServeCommand>;
 // wherever an option may stand ends the reading; every other option takes the next
 // argument as its value. Throws ServerUsageError.
 ServerCommand ParseServerArgs(const std::vector<std::string>& args);
+
+// "ADDR:PORT" as --listen and LISTEN take it: the address and a port of 1 to 65535;
+// nothing for any other text.
+std::optional<std::pair<std::string, uint16_t>> ParseListenAddress(std::string_view text);
 
 extern const char* const kServerUsage;
 

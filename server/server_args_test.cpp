@@ -68,6 +68,10 @@ TEST(ServerArgsTest, RefusesBadCommandLinesSayingWhy) {
          false},
         {{"--min-rate", "-1", "--release", "r"}, "--min-rate wants a number of bytes a second", false},
         {{"--max-request-memory", "0", "--release", "r"}, "--max-request-memory wants 1 to 65536 MiB", false},
+        {{"--config", "f", "--release", "r"}, "--release and --listen are set in the --config file, not beside it",
+         false},
+        {{"--listen", "h:80", "--config", "f"}, "--release and --listen are set in the --config file, not beside it",
+         false},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -81,6 +85,15 @@ TEST(ServerArgsTest, RefusesBadCommandLinesSayingWhy) {
             EXPECT_EQ(e.showUsage(), c.showUsage);
         }
     }
+}
+
+TEST(ServerArgsTest, SettingsFileAndLogFile) {
+    const auto serve = std::get<ServeCommand>(
+        ParseServerArgs({"--config", "/etc/velt/update-server.conf", "--log", "/var/log/velt.log", "--threads", "2"}));
+    EXPECT_EQ(serve.settingsFile, std::filesystem::path("/etc/velt/update-server.conf"));
+    EXPECT_EQ(serve.logFile, std::filesystem::path("/var/log/velt.log"));
+    EXPECT_EQ(serve.options.threads, 2u);
+    EXPECT_FALSE(std::get<ServeCommand>(ParseServerArgs({"--release", "r"})).settingsFile);
 }
 
 }  // namespace

@@ -67,20 +67,40 @@ int WaitExit(const Child& child, std::chrono::milliseconds wait = 10s) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::string Output(const Child& child) {
-    std::ifstream in(child.outputFile);
+std::string ReadText(const std::filesystem::path& file) {
+    std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-// Waits up to 10 s for the text in the program's output; whether it came.
-bool WaitForOutput(const Child& child, std::string_view text) {
+std::string Output(const Child& child) { return ReadText(child.outputFile); }
+
+// Waits up to 10 s for the text in the file; whether it came.
+bool WaitForText(const std::filesystem::path& file, std::string_view text) {
     for (int attempt = 0; attempt < 400; ++attempt) {
-        if (Output(child).find(text) != std::string::npos) return true;
+        if (ReadText(file).find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(25ms);
     }
     return false;
+}
+
+bool WaitForOutput(const Child& child, std::string_view text) { return WaitForText(child.outputFile, text); }
+
+// The file list from the server, asked again until it listens (up to 5 s).
+std::optional<testing::ReplyFrame> AskFileList(const std::string& address, uint16_t port) {
+    std::optional<testing::ReplyFrame> reply;
+    for (int attempt = 0; attempt < 200 && !reply; ++attempt) {
+        testing::RawConnection connection(address, port);
+        if (connection.IsOpen()) {
+            connection.Send(tmax::EncodeCallFrame(
+                "OMAN0307R6", testing::LauncherRequest("OMAN0307R6", {"42", "D", "20080805"})));
+            reply = connection.ReadReply();
+        } else {
+            std::this_thread::sleep_for(25ms);
+        }
+    }
+    return reply;
 }
 
 // Release 7 of one program, signed with a new key, its list made at `now` and valid
@@ -145,17 +165,7 @@ TEST(UpdateServerProgram, ServesAndStopsCleanlyOnSignals) {
                                    release.path().string(), "--threads", "2", "--max-connections", "8"},
                                   scratch);
         // It serves once it listens.
-        std::optional<testing::ReplyFrame> reply;
-        for (int attempt = 0; attempt < 200 && !reply; ++attempt) {
-            testing::RawConnection connection(c.address, 7777);
-            if (connection.IsOpen()) {
-                connection.Send(tmax::EncodeCallFrame(
-                    "OMAN0307R6", testing::LauncherRequest("OMAN0307R6", {"42", "D", "20080805"})));
-                reply = connection.ReadReply();
-            } else {
-                std::this_thread::sleep_for(25ms);
-            }
-        }
+        const std::optional<testing::ReplyFrame> reply = AskFileList(c.address, 7777);
         ASSERT_TRUE(reply.has_value()) << Output(child);
         EXPECT_EQ(testing::SplitReplyData(reply->data).status, 'Y');
 
@@ -196,6 +206,47 @@ TEST(UpdateServerProgram, LogsTheListsComingOrPastExpiry) {
             EXPECT_EQ(Output(child).find("expire"), std::string::npos) << Output(child);
         }
     }
+}
+
+// SIGHUP, as systemctl reload sends it: the settings file is read again (a new release
+// folder served from the next call on, a new address only noted), the log file opened
+// again after a rotation moved it away, and the server goes on.
+TEST(UpdateServerProgram, SighupReadsTheSettingsAgainAndReopensTheLog) {
+    TempFolder work, scratch;
+    work.Write("one/VeltAuct.exe", "release one");
+    work.Write("two/VeltLog.exe", "release two");
+    auto settings = [&](const std::string& text) { return work.Write("update-server.conf", text); };
+    const std::filesystem::path conf =
+        settings("RELEASE_DIR=" + (work.path() / "one").string() + "\nLISTEN=127.0.0.19:7778\n");
+    const std::filesystem::path log = work.path() / "server.log";
+    const Child child = Spawn({"--config", conf.string(), "--log", log.string()}, scratch);
+    auto listed = [](const std::optional<testing::ReplyFrame>& reply, const char* name) {
+        return reply && reply->data.find(name) != std::string::npos;
+    };
+    ASSERT_TRUE(listed(AskFileList("127.0.0.19", 7778), "VeltAuct.exe.zip")) << Output(child) << ReadText(log);
+
+    std::filesystem::rename(log, work.path() / "server.log.1");
+    settings("RELEASE_DIR=" + (work.path() / "two").string() + "\nLISTEN=127.0.0.19:7779\n");
+    ASSERT_EQ(::kill(child.pid, SIGHUP), 0);
+    ASSERT_TRUE(WaitForText(log, "SIGHUP: settings read again")) << ReadText(log);
+    const std::optional<testing::ReplyFrame> afterReload = AskFileList("127.0.0.19", 7778);
+    EXPECT_TRUE(listed(afterReload, "VeltLog.exe.zip"));
+    EXPECT_FALSE(listed(afterReload, "VeltAuct.exe.zip"));
+    EXPECT_NE(ReadText(log).find("LISTEN 127.0.0.19:7779 takes a restart"), std::string::npos) << ReadText(log);
+    // The call after the reload is in the new file, the one before it in the moved one.
+    EXPECT_TRUE(WaitForText(log, "OMAN0307R6 [")) << ReadText(log);
+    EXPECT_NE(ReadText(work.path() / "server.log.1").find("serving " + (work.path() / "one").string()),
+              std::string::npos);
+
+    // A settings file that cannot be used changes nothing.
+    settings("LISTEN=127.0.0.19:7778\n");
+    ASSERT_EQ(::kill(child.pid, SIGHUP), 0);
+    EXPECT_TRUE(WaitForText(log, "the settings in use stay")) << ReadText(log);
+    EXPECT_TRUE(listed(AskFileList("127.0.0.19", 7778), "VeltLog.exe.zip"));
+
+    ::kill(child.pid, SIGTERM);
+    EXPECT_EQ(WaitExit(child), 0);
+    EXPECT_EQ(Output(child), "");  // everything went to the log file
 }
 
 }  // namespace
