@@ -289,7 +289,8 @@ unit_settings_ok() {
 Type|exec
 User|velt-update
 Group|velt-update
-ExecStart|/usr/bin/velt-update-server --config /etc/velt/update-server.conf
+ExecStart|/usr/bin/velt-update-server --config /etc/velt/update-server.conf --state /var/lib/velt-update-server/state/workstations
+StateDirectory|velt-update-server/state
 ExecReload|/bin/kill -HUP $MAINPID
 Restart|on-failure
 NoNewPrivileges|yes
@@ -348,6 +349,7 @@ server_log=$work/server.log
 printf 'RELEASE_DIR=%s\nLISTEN=%s:7777\n' "$release" "$address" >"$work/update-server.conf"
 command_line=$(unit_value ExecStart)
 command_line=${command_line//\/etc\/velt\/update-server.conf/$work/update-server.conf}
+command_line=${command_line//\/var\/lib\/velt-update-server\/state\/workstations/$work/workstations}
 read -r -a server_argv <<<"$command_line"
 server_argv[0]=$root${server_argv[0]}
 JOURNAL_STREAM=$(stat -c '%d:%i' "$server_log") "${server_argv[@]}" 2>>"$server_log" </dev/null &
@@ -421,6 +423,18 @@ if [ -n "$server_pid" ]; then
     server_status=$?
     server_pid=""
     check "server stops cleanly on SIGTERM, as systemd stops it" [ "$server_status" -eq 0 ]
+fi
+
+# Which workstation runs which release: the launcher's run is in the server's records.
+if [ "$listening" = yes ]; then
+    status_ok() {
+        "$root/usr/bin/velt-update-server" status --state "$work/workstations" >"$work/status.out" 2>&1 &&
+            grep -Eq "^[0-9.]+ +[0-9.]+ .* 1 +VeltLog.exe.zip " "$work/status.out" &&
+            "$root/usr/bin/velt-update-server" status --state "$work/workstations" --json |
+            grep -q '"release": "1", "downloads": \[{"file": "VeltLog.exe.zip"' ||
+            { sed 's/^/      /' "$work/status.out"; return 1; }
+    }
+    check "velt-update-server status shows the launcher's release and download" status_ok
 fi
 
 # Under the journal each line starts with its priority and carries no time of its own.

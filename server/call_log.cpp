@@ -80,6 +80,17 @@ std::string QuotedParam(std::string_view cp949) {
 }  // namespace
 
 std::string FormatCallRecord(const CallRecord& record) {
+    return FormatCallRecordStart(record) + FormatCallRecordEnd(record.elapsed, record.release, record.complete);
+}
+
+std::string FormatCallRecordEnd(std::chrono::milliseconds elapsed, std::string_view release, bool complete) {
+    std::string end = " " + std::to_string(elapsed.count()) + " ms";
+    if (!release.empty()) end += " release " + Printable(release);
+    if (!complete) end += " (transfer broken off)";
+    return end;
+}
+
+std::string FormatCallRecordStart(const CallRecord& record) {
     std::string line = LineStart(kLogInfo) + record.peer + " " + Printable(record.service) + " ";
     if (const auto request = ParseRequest(record.request)) {
         line.push_back('[');
@@ -99,8 +110,7 @@ std::string FormatCallRecord(const CallRecord& record) {
         line.append(Printable(record.replyHead.substr(kMessageStatusOffset, 1)));
     else
         line.push_back('-');
-    line += " e=" + std::to_string(record.error) + " " + std::to_string(record.replyBytes) +
-            " bytes " + std::to_string(record.elapsed.count()) + " ms";
+    line += " e=" + std::to_string(record.error) + " " + std::to_string(record.replyBytes) + " bytes";
     return line;
 }
 

@@ -24,6 +24,8 @@ struct CallRecord {
     std::string_view replyHead; // the reply data's first bytes (at least 69 when it has them)
     std::size_t replyBytes = 0;
     std::chrono::milliseconds elapsed{0};
+    std::string_view release;   // the release a file list came from (ServiceReply::release)
+    bool complete = true;       // false: the connection broke off while the reply was sent
 };
 
 // "2024-05-01 09:30:00.123 127.0.0.1:40122 OMAN0307R5 ["42"|"VeltLog.exe.zip"] Y e=0
@@ -31,7 +33,14 @@ struct CallRecord {
 // backslashes as \xHH, cut to its first 64 bytes with its full length after
 // ("...(1048576 bytes)"); past eight parameters the rest are counted ("|+3 more"). A
 // request that is not a service message shows "-", as does a reply without status.
+// A file list's line ends with " release 7" (or " release unsigned"). The line is
+// written when the reply has been sent, a download's after its whole transfer, whose
+// time it shows; one the connection broke off ends with " (transfer broken off)".
 std::string FormatCallRecord(const CallRecord& record);
+// The same in two parts, for a line begun when the reply is ready and ended when it has
+// been sent: everything up to the reply's size, then the rest.
+std::string FormatCallRecordStart(const CallRecord& record);
+std::string FormatCallRecordEnd(std::chrono::milliseconds elapsed, std::string_view release, bool complete);
 
 // Any other event of the host, in the same form: time, peer, text; a warning unless
 // the priority says otherwise.

@@ -77,6 +77,13 @@ TEST_F(LogTargetTest, StreamLinesStartWithTheTimeJournalLinesWithThePriority) {
     EXPECT_EQ(FormatCallRecord(record), "<6>127.0.0.1:40122 OMAN0307R6 - - e=0 12 bytes 0 ms");
     EXPECT_EQ(FormatHostEvent("127.0.0.1:40122", "refused: not a call frame"),
               "<4>127.0.0.1:40122 refused: not a call frame");
+    // A file list says its release; a transfer the connection broke off says so.
+    record.release = "7";
+    EXPECT_EQ(FormatCallRecord(record), "<6>127.0.0.1:40122 OMAN0307R6 - - e=0 12 bytes 0 ms release 7");
+    record.release = "";
+    record.complete = false;
+    record.elapsed = std::chrono::milliseconds(2500);
+    EXPECT_EQ(FormatCallRecord(record), "<6>127.0.0.1:40122 OMAN0307R6 - - e=0 12 bytes 2500 ms (transfer broken off)");
     EXPECT_EQ(LogPriorityPrefix(kLogError), "<3>");
 }
 

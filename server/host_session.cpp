@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server/call_log.h"
+#include "server/service_message.h"
 #include "tmax/tmax.h"
 
 namespace velt::server {
@@ -19,6 +20,7 @@ Session::Session(HostCore& host, tcp::socket socket, std::string peerAddress, st
       writer_(socket_, *this) {}
 
 Session::~Session() {
+    if (callPending_) EndCall(false);
     host_.heldRequestData -= heldRequestData_;
     host_.ReleasePeer(peerAddress_);
     --host_.liveConnections;
@@ -188,6 +190,17 @@ void Session::Call() {
     });
 }
 
+void Session::EndCall(bool complete) {
+    callPending_ = false;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
+    WriteLogLine(logStart_ + FormatCallRecordEnd(elapsed, ended_.release, complete));
+    if (host_.options.onCallEnded) {
+        ended_.complete = complete;
+        ended_.elapsed = elapsed;
+        host_.options.onCallEnded(ended_);
+    }
+}
+
 void Session::Log(const ServiceReply& reply) {
     CallRecord record;
     record.peer = peer_;
@@ -200,8 +213,21 @@ void Session::Log(const ServiceReply& reply) {
         if (piece && head.size() < 80) head.append(*piece, 0, 80 - head.size());
     record.replyHead = head;
     record.replyBytes = ReplyDataLength(reply);
-    record.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
-    WriteLogLine(FormatCallRecord(record));
+    record.release = reply.release;
+    logStart_ = FormatCallRecordStart(record);
+    callPending_ = true;
+    if (host_.options.onCallEnded) {
+        ended_ = CallEnded{};
+        ended_.peerAddress = peerAddress_;
+        ended_.service = service_;
+        ended_.requestHeader = request_.substr(0, kMessageHeaderSize);
+        if (const auto request = ParseRequest(request_)) {
+            for (std::size_t i = 0; i < request->params.size() && i < 2; ++i)
+                ended_.params.push_back(request->params[i].substr(0, 256));
+        }
+        ended_.ok = head.size() > kMessageStatusOffset && head[kMessageStatusOffset] == 'Y';
+    }
+    ended_.release = reply.release;
 }
 
 void Session::Reply(ServiceReply reply, bool closeAfter) {
@@ -216,10 +242,14 @@ void Session::Reply(ServiceReply reply, bool closeAfter) {
 
 void Session::OnReplyProgress() { ArmDeadline(); }
 
-void Session::OnReplyFailed() { Close(); }
+void Session::OnReplyFailed() {
+    if (callPending_) EndCall(false);
+    Close();
+}
 
 // The reply is out: next call, or the close after a refusal.
 void Session::OnReplySent() {
+    if (callPending_) EndCall(true);
     if (closeAfterReply_) {
         Drain();
         return;

@@ -53,7 +53,10 @@ private:
     void TakePending();
     void Refuse(uint32_t error, std::string_view why);
     void Call();
+    // Begins the call's log line and its record when the reply is ready; the line is
+    // written, and the observer told, when the reply has been sent (or broken off).
     void Log(const ServiceReply& reply);
+    void EndCall(bool complete);
     void Reply(ServiceReply reply, bool closeAfter);
     void Drain();
     void DrainSome();
@@ -87,6 +90,9 @@ private:
     std::string service_;
     std::string request_;
     Clock::time_point started_{};
+    bool callPending_ = false;  // a logged call whose reply is still going out
+    std::string logStart_;
+    CallEnded ended_;
     ReplyWriter writer_;
     bool closeAfterReply_ = false;
 };

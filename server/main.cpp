@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/standard_error_file.h"
 #include "server/call_log.h"
 #include "server/expiry_watch.h"
@@ -24,6 +25,7 @@
 #include "server/server_args.h"
 #include "server/server_settings.h"
 #include "server/service_host.h"
+#include "server/workstation_records.h"
 
 namespace {
 
@@ -125,6 +127,17 @@ int main(int argc, char** argv) {
         std::cout << "velt-update-server " VELT_VERSION "\n";
         return 0;
     }
+    if (const auto* status = std::get_if<velt::server::ServerStatus>(&command)) {
+        std::error_code error;
+        if (!std::filesystem::exists(status->stateFile, error))
+            return Fail("no workstation records in " + status->stateFile.string() +
+                        " (the server keeps them there with --state)");
+        velt::server::WorkstationRecords records;
+        records.Load(status->stateFile);
+        std::cout << (status->json ? velt::server::RecordsJson(records.All())
+                                   : velt::server::RecordsTable(records.All()));
+        return 0;
+    }
     auto& serve = std::get<velt::server::ServeCommand>(command);
     velt::server::ServiceHost::Options& options = serve.options;
     if (serve.logFile) {
@@ -167,6 +180,26 @@ int main(int argc, char** argv) {
         options.maxConnections = fits;
     }
 
+    // What each workstation did, noted as its calls end, saved every minute when it
+    // changed and when the server stops.
+    const auto records = std::make_shared<velt::server::WorkstationRecords>();
+    if (serve.stateFile) records->Load(*serve.stateFile);
+    options.onCallEnded = [records](const velt::server::CallEnded& call) {
+        if (!call.ok) return;
+        const std::time_t now = std::time(nullptr);
+        if (call.service == velt::server::kFileListService) {
+            records->NoteListCall(call.peerAddress, call.requestHeader, call.release, now);
+        } else if (call.service == velt::server::kDownloadService && call.params.size() >= 2) {
+            records->NoteDownload(call.peerAddress, call.requestHeader,
+                                  {velt::platform::Cp949ToUtf8(call.params[1]), now, call.elapsed.count(),
+                                   call.complete});
+        }
+    };
+    auto saveRecords = [&] {
+        if (serve.stateFile && records->Changed() && !records->Save(*serve.stateFile))
+            Say(velt::server::kLogWarning, "cannot write the workstation records to " + serve.stateFile->string());
+    };
+
     velt::server::ServiceHost host(options);
     const auto served = std::make_shared<velt::server::ServedRelease>(
         std::make_shared<velt::server::ReleaseFolder>(inUse.release));
@@ -184,15 +217,23 @@ int main(int argc, char** argv) {
     // error once launchers refuse it, each at most once a day.
     velt::server::ExpiryWatch expiry;
     velt::server::LogReleaseExpiry(expiry, inUse.release, std::time(nullptr));
-    const timespec checkInterval{std::chrono::seconds(velt::server::kExpiryCheckInterval).count(), 0};
+    constexpr int kMinute = 60;
+    const timespec saveInterval{kMinute, 0};
+    const int minutesBetweenChecks = std::chrono::minutes(velt::server::kExpiryCheckInterval).count();
+    int minutes = 0;
     int received = 0;
     for (;;) {
-        received = sigtimedwait(&stopSignals, nullptr, &checkInterval);
+        received = sigtimedwait(&stopSignals, nullptr, &saveInterval);
         if (received == SIGINT || received == SIGTERM) break;
         if (received == SIGHUP) Reload(serve, inUse, *served, expiry);
-        if (received < 0 && errno == EAGAIN) velt::server::LogReleaseExpiry(expiry, inUse.release, std::time(nullptr));
+        if (received < 0 && errno == EAGAIN) {
+            saveRecords();
+            if (++minutes % minutesBetweenChecks == 0)
+                velt::server::LogReleaseExpiry(expiry, inUse.release, std::time(nullptr));
+        }
     }
     Say(velt::server::kLogInfo, std::string("stopping (") + (received == SIGINT ? "SIGINT" : "SIGTERM") + ")");
     host.Stop();
+    saveRecords();
     return 0;
 }

@@ -113,8 +113,11 @@ std::optional<ServiceReply> ReleaseFolder::FileList(const std::string& requestDa
     try {
         // A quick answer never waits for a publisher's switch; the full one does.
         const SignedReleaseView view = signed_.Get(mayCompress ? kReleaseSwitchWait : std::chrono::milliseconds(0));
-        if (view.release)
-            return Reply(BuildReply(requestData, true, {view.release->grid, view.release->signatureHex}));
+        if (view.release) {
+            ServiceReply reply = Reply(BuildReply(requestData, true, {view.release->grid, view.release->signatureHex}));
+            reply.release = std::to_string(view.release->list.releaseNumber);
+            return reply;
+        }
     } catch (const SignedReleaseBusy& error) {
         if (!mayCompress) return std::nullopt;
         WriteLogLine(FormatHostEvent("-", std::string("file list: ") + error.what()));
@@ -157,7 +160,9 @@ std::optional<ServiceReply> ReleaseFolder::FileList(const std::string& requestDa
     cache_.Keep(names);
     rows.push_back({"END", "", "", "", ""});
     try {
-        return Reply(BuildReply(requestData, true, {EncodeGrid(rows)}));
+        ServiceReply reply = Reply(BuildReply(requestData, true, {EncodeGrid(rows)}));
+        reply.release = "unsigned";
+        return reply;
     } catch (const std::exception& error) {
         WriteLogLine(FormatHostEvent("-", std::string("file list: ") + error.what()));
         return Failure(requestData, kFolderFailed);

@@ -9,6 +9,7 @@ namespace velt::server {
 const char* const kServerUsage =
     "usage: velt-update-server --release DIR [--listen ADDR:PORT] [OPTION]...\n"
     "       velt-update-server --config FILE [OPTION]...\n"
+    "       velt-update-server status [--state FILE] [--json]\n"
     "       velt-update-server --help | --version\n"
     "\n"
     "Serves the files of the release folder DIR to the launchers: the file list\n"
@@ -20,6 +21,11 @@ const char* const kServerUsage =
     "                         (/etc/velt/update-server.conf); read again on SIGHUP\n"
     "  --log FILE             log to FILE (appended) instead of standard error;\n"
     "                         reopened on SIGHUP, after the file was rotated\n"
+    "  --state FILE           keep the record of each workstation (address, header\n"
+    "                         fields, last file list and release, downloads) in FILE\n"
+    "                         across restarts; status prints it (default for status:\n"
+    "                         /var/lib/velt-update-server/state/workstations)\n"
+    "  --json                 status as JSON, for scripts\n"
     "  --threads N            network threads (default 4)\n"
     "  --max-connections N    connections served at once; more are closed (default 1024)\n"
     "  --max-per-address N    connections from one address at once (default 64)\n"
@@ -56,7 +62,27 @@ std::optional<std::pair<std::string, uint16_t>> ParseListenAddress(std::string_v
     return std::pair<std::string, uint16_t>(std::string(text.substr(0, colon)), static_cast<uint16_t>(*port));
 }
 
+namespace {
+
+ServerCommand ParseStatusArgs(const std::vector<std::string>& args) {
+    ServerStatus status;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") return ServerHelp{};
+        if (args[i] == "--json") {
+            status.json = true;
+        } else if (args[i] == "--state" && i + 1 < args.size()) {
+            status.stateFile = args[++i];
+        } else {
+            throw ServerUsageError("status takes --state FILE and --json, not " + args[i], false);
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
 ServerCommand ParseServerArgs(const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "status") return ParseStatusArgs(args);
     ServeCommand serve;
     std::optional<std::filesystem::path> release;
     bool listenGiven = false;
@@ -75,6 +101,8 @@ ServerCommand ParseServerArgs(const std::vector<std::string>& args) {
             listenGiven = true;
         } else if (arg == "--config") {
             serve.settingsFile = std::filesystem::path(value);
+        } else if (arg == "--state") {
+            serve.stateFile = std::filesystem::path(value);
         } else if (arg == "--log") {
             serve.logFile = std::filesystem::path(value);
         } else if (arg == "--release") {

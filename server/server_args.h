@@ -30,6 +30,15 @@ private:
 struct ServerHelp {};
 struct ServerVersion {};
 
+// Where the records of the workstations are kept unless --state says otherwise.
+inline constexpr char kDefaultStateFile[] = "/var/lib/velt-update-server/state/workstations";
+
+// `velt-update-server status [--state FILE] [--json]`: the workstation records.
+struct ServerStatus {
+    std::filesystem::path stateFile = kDefaultStateFile;
+    bool json = false;
+};
+
 struct ServeCommand {
     std::filesystem::path release;
     ServiceHost::Options options;  // address, port, threads, connection limit; the rest default
@@ -40,9 +49,12 @@ struct ServeCommand {
     // --log: the log lines go to this file (appended), reopened on SIGHUP, instead of
     // standard error.
     std::optional<std::filesystem::path> logFile;
+    // --state: the workstations' records are kept in this file across restarts
+    // (workstation_records.h); without it only while the server runs.
+    std::optional<std::filesystem::path> stateFile;
 };
 
-using ServerCommand = std::variant<ServerHelp, ServerVersion, ServeCommand>;
+using ServerCommand = std::variant<ServerHelp, ServerVersion, ServeCommand, ServerStatus>;
 
 // The arguments after the program name, read in order: "--help" or "--version"
 // wherever an option may stand ends the reading; every other option takes the next

@@ -96,5 +96,16 @@ TEST(ServerArgsTest, SettingsFileAndLogFile) {
     EXPECT_FALSE(std::get<ServeCommand>(ParseServerArgs({"--release", "r"})).settingsFile);
 }
 
+TEST(ServerArgsTest, StatusCommand) {
+    const auto plain = std::get<ServerStatus>(ParseServerArgs({"status"}));
+    EXPECT_EQ(plain.stateFile, std::filesystem::path(kDefaultStateFile));
+    EXPECT_FALSE(plain.json);
+    const auto json = std::get<ServerStatus>(ParseServerArgs({"status", "--json", "--state", "w"}));
+    EXPECT_EQ(json.stateFile, std::filesystem::path("w"));
+    EXPECT_TRUE(json.json);
+    EXPECT_THROW(ParseServerArgs({"status", "--state"}), ServerUsageError);
+    EXPECT_THROW(ParseServerArgs({"status", "--release", "r"}), ServerUsageError);
+}
+
 }  // namespace
 }  // namespace velt::server

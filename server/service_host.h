@@ -20,6 +20,18 @@ namespace velt::server {
 
 using ServiceHandler = std::function<ServiceReply(const std::string& requestData)>;
 
+// A call whose reply has been sent (or broken off), as the host's observer sees it.
+struct CallEnded {
+    std::string peerAddress;
+    std::string service;
+    std::string requestHeader;        // the request's first 69 bytes, as sent
+    std::vector<std::string> params;  // the first two parameters, each cut to 256 bytes
+    bool ok = false;                  // the reply's status was "Y"
+    bool complete = true;             // the whole reply went out
+    std::string release;              // ServiceReply::release
+    std::chrono::milliseconds elapsed{0};
+};
+
 // A service's answer when it can give one at once, without waiting on anything (from
 // what it holds ready); nothing when the call needs the full handler, which may take
 // long (reading and compressing a file). A quick handler runs on the connection's own
@@ -50,6 +62,9 @@ public:
         // Request data held by all connections together; a call that would pass it
         // is refused with error 5 and its memory given back.
         std::size_t maxHeldRequestData = 64u << 20;
+        // Told of every answered call once its reply is out, on the connection's
+        // thread: it must be quick and must not throw.
+        std::function<void(const CallEnded&)> onCallEnded;
     };
 
     explicit ServiceHost(Options options);

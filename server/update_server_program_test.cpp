@@ -249,5 +249,60 @@ TEST(UpdateServerProgram, SighupReadsTheSettingsAgainAndReopensTheLog) {
     EXPECT_EQ(Output(child), "");  // everything went to the log file
 }
 
+// Which workstation runs which release: the server notes each workstation's list
+// calls and downloads as they end, keeps them across a restart, and `status` prints
+// them as a table and as JSON. The call log says the release and, for a download,
+// the whole transfer's time.
+TEST(UpdateServerProgram, StatusShowsWhatEachWorkstationGotAcrossARestart) {
+    TempFolder work, scratch;
+    PublishRelease(work, work.path() / "release", std::time(nullptr), 30);
+    const std::string state = (work.path() / "workstations").string();
+    auto serve = [&] {
+        return Spawn({"--listen", "127.0.0.18:7778", "--release", (work.path() / "release").string(), "--state",
+                      state},
+                     scratch);
+    };
+    Child child = serve();
+    ASSERT_TRUE(AskFileList("127.0.0.18", 7778)) << Output(child);
+    {
+        testing::RawConnection connection("127.0.0.18", 7778);
+        connection.Send(tmax::EncodeCallFrame(
+            "OMAN0307R5", testing::LauncherRequest("OMAN0307R5", {"42", "VeltLog.exe.zip"})));
+        const auto reply = connection.ReadReply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(testing::SplitReplyData(reply->data).status, 'Y');
+    }
+    ASSERT_TRUE(WaitForOutput(child, "OMAN0307R5 [")) << Output(child);
+    ::kill(child.pid, SIGTERM);
+    ASSERT_EQ(WaitExit(child), 0);
+    const std::string log = Output(child);
+    EXPECT_NE(log.find("OMAN0307R6 [\"42\"|\"D\"|\"20080805\"] Y e=0 "), std::string::npos) << log;
+    EXPECT_NE(log.find(" ms release 7\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("OMAN0307R5 [\"42\"|\"VeltLog.exe.zip\"] Y e=0 "), std::string::npos) << log;
+
+    // A restart keeps the record; a second list call adds to it.
+    child = serve();
+    ASSERT_TRUE(AskFileList("127.0.0.18", 7778)) << Output(child);
+    ::kill(child.pid, SIGTERM);
+    ASSERT_EQ(WaitExit(child), 0);
+
+    const Child table = Spawn({"status", "--state", state}, scratch);
+    ASSERT_EQ(WaitExit(table), 0);
+    const std::string text = Output(table);
+    EXPECT_NE(text.find("WORKSTATION      USER       LAST LIST CALL       RELEASE  LAST DOWNLOAD\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("  010.020.030.040  000000000  "), std::string::npos) << text;
+    EXPECT_NE(text.find("  7        VeltLog.exe.zip "), std::string::npos) << text;
+
+    const Child json = Spawn({"status", "--state", state, "--json"}, scratch);
+    ASSERT_EQ(WaitExit(json), 0);
+    EXPECT_NE(Output(json).find(R"("release": "7", "downloads": [{"file": "VeltLog.exe.zip")"), std::string::npos)
+        << Output(json);
+
+    const Child none = Spawn({"status", "--state", (work.path() / "missing").string()}, scratch);
+    EXPECT_EQ(WaitExit(none), 2);
+    EXPECT_NE(Output(none).find("no workstation records"), std::string::npos) << Output(none);
+}
+
 }  // namespace
 }  // namespace velt::server
