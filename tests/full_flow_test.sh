@@ -14,22 +14,11 @@ flow_case_begin flow
 
 # --- fixture -------------------------------------------------------------------------
 
-# Newer copies of the four downloaded programs, each with its own date; midnight shows
-# that a date without a time of day survives the round trip.
-declare -A release_date=(
-    [VeltAuct.exe]="2024-03-05 10:15:30"
-    [VeltLog.exe]="2024-03-05 10:16:02"
-    [QuilLup.exe]="2024-03-06 00:00:00"
-    [Fennlog.exe]="2024-03-07 23:59:58"
-)
-programs=$FLOW_WORK/programs
+source "$(dirname "${BASH_SOURCE[0]}")/dated_release.sh"
 
 # make_release [TRUST]: see flow_publish_release.
 make_release() {
-    local name
-    for name in "${FLOW_UPDATED_PROGRAMS[@]}"; do
-        flow_make_program "$name" 2024.03 "${release_date[$name]}" "$programs"
-    done
+    make_dated_programs
     flow_publish_release "$programs" 1 "${1:-key}"
 }
 
@@ -38,12 +27,6 @@ save_install_folder() {
     rm -rf "$FLOW_WORK/before"
     mkdir -p "$FLOW_WORK/before"
     cp -a "$FLOW_INSTALL"/*.exe "$FLOW_WORK/before/"
-}
-
-installed_from_release() {
-    local name=$1
-    cmp -s "$programs/$name" "$FLOW_INSTALL/$name" || { echo "  $name: content differs" >&2; return 1; }
-    equal "$(flow_date_text "$FLOW_INSTALL/$name")" "$(flow_date_text "$programs/$name")"
 }
 
 unchanged_since_saved() {
