@@ -8,6 +8,7 @@
 #include "app/launcher_settings.h"
 #include "app/test_drive.h"
 #include "app/workstation_args.h"
+#include "platform/temp_drive.h"
 
 namespace velt::app {
 namespace {
@@ -80,12 +81,11 @@ TEST_F(WorkstationLayoutTest, RefusesExistingFilesUnlessForced) {
 }
 
 TEST(WorkstationArgsTest, RefusesWhatCannotMakeAWorkingLayout) {
-    std::string folder = (fs::temp_directory_path() / "velt-wsargs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    const std::string pubFile = folder + "/release.pub";
-    const std::string keyFile = folder + "/release.key";
-    std::ofstream(pubFile) << kKey << "\n";
-    std::ofstream(keyFile) << "-----BEGIN PRIVATE KEY-----\nMC4CAQAwBQYDK2VwBCIEI\n-----END PRIVATE KEY-----\n";
+    const velt::platform::testing::TempFolder folder("velt-wsargs");
+    const std::string pubFile = folder.Write("release.pub", std::string(kKey) + "\n").string();
+    const std::string keyFile =
+        folder.Write("release.key", "-----BEGIN PRIVATE KEY-----\nMC4CAQAwBQYDK2VwBCIEI\n-----END PRIVATE KEY-----\n")
+            .string();
 
     EXPECT_EQ(ParseWorkstationArgs({"--office=1", "--public-key", pubFile}).layout.publicKey, kKey);
     EXPECT_TRUE(ParseWorkstationArgs({"--office=1", "--allow-unsigned"}).layout.allowUnsigned);
@@ -115,7 +115,6 @@ TEST(WorkstationArgsTest, RefusesWhatCannotMakeAWorkingLayout) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
     }
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -98,22 +98,21 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void RegisterPanelClass() {
-    static const bool registered = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = PanelProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kPanelClass;
-        return RegisterClassW(&wc) != 0;
-    }();
-    (void)registered;
-}
-
 }  // namespace
 
+void RegisterChildClass(const wchar_t* className, WNDPROC proc, const wchar_t* cursor) {
+    WNDCLASSW known{};
+    if (GetClassInfoW(GetModuleHandleW(nullptr), className, &known)) return;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, cursor);
+    wc.lpszClassName = className;
+    RegisterClassW(&wc);  // a failure shows when the window is made
+}
+
 HWND CreatePanel(HWND parent, const Place& place, velt::controls::TColor color, const wchar_t* name) {
-    RegisterPanelClass();
+    RegisterChildClass(kPanelClass, PanelProc, IDC_ARROW);
     const HWND panel = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, name,
                                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, place.left, place.top,
                                        place.width, place.height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -128,15 +127,7 @@ void SetLabelColor(HWND label, velt::controls::TColor color) {
 }
 
 HWND CreateLabel(HWND parent, const wchar_t* text, const Place& place, HFONT font, velt::controls::TColor color) {
-    static const bool registered = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = LabelProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kLabelClass;
-        return RegisterClassW(&wc) != 0;
-    }();
-    (void)registered;
+    RegisterChildClass(kLabelClass, LabelProc, IDC_ARROW);
     const HWND label = CreateChild(parent, kLabelClass, text, 0, place, 0, font);
     SetLabelColor(label, color);
     return label;

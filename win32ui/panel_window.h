@@ -22,6 +22,10 @@ void SetLabelColor(HWND label, velt::controls::TColor color);
 // characters, in its own colour on the panel's, painting itself also into pictures.
 HWND CreateLabel(HWND parent, const wchar_t* text, const Place& place, HFONT font, velt::controls::TColor color);
 
+// Registers one of the program's own child window classes; asking again for a class
+// registered already does nothing.
+void RegisterChildClass(const wchar_t* className, WNDPROC proc, const wchar_t* cursor);
+
 // A child control at its place, by class name; the control's id is its table position.
 HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, const Place& place,
                  int id, HFONT font);

@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include "win32ui/panel_window.h"
+
 namespace velt::win32ui {
 
 namespace {
@@ -12,15 +14,7 @@ ShapeButtonWindow::ShapeButtonWindow(HWND parent, const velt::app::window_geomet
                                      const velt::controls::ShapeButtonLook& look, ShapeButtonContent content,
                                      velt::controls::TColor background)
     : look_(look), content_(std::move(content)), background_(background) {
-    static const bool registered = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_HAND);
-        wc.lpszClassName = kClass;
-        return RegisterClassW(&wc) != 0;
-    }();
-    (void)registered;
+    RegisterChildClass(kClass, Proc, IDC_HAND);
     hwnd_ = CreateWindowExW(0, kClass, content_.caption.c_str(), WS_CHILD | WS_VISIBLE, place.left, place.top,
                             place.width, place.height, parent, nullptr, GetModuleHandleW(nullptr), this);
 }
