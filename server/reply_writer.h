@@ -4,6 +4,11 @@
 // the connection's loop; the socket must be non-blocking.
 #pragma once
 
+// A standard header before asio: asio picks its allocation functions by what the
+// standard library says it has, and every file must see the same, or a block one file
+// allocates with aligned_alloc is freed by another with operator delete.
+#include <cstddef>
+
 #define ASIO_STANDALONE 1
 #define ASIO_NO_DEPRECATED 1
 #include <asio.hpp>
