@@ -5,6 +5,7 @@
 
 #include "platform/datetime.h"
 #include "platform/file.h"
+#include "platform/log_line.h"
 #include "platform/process.h"
 #include "platform/winpath.h"
 
@@ -43,6 +44,24 @@ void CloseLocked() {
     logFile = platform::File();
 }
 
+// The copy of every layer's log lines, into the run's file while it is open.
+void CopyToRunLogFile(std::string_view line) {
+    std::lock_guard lock(logMutex);
+    if (!logFile.IsOpen() || logCut) return;
+    std::string stamped = LocalTime(false) + " ";
+    stamped.append(line);
+    // A line goes in only with room left for the note after it: one note instead of
+    // the rest of the run, so that a looping run cannot fill the drive.
+    constexpr std::string_view kCutNote = "(the rest of this run's log is on standard error only: the file is full)\n";
+    if (logBytes + stamped.size() + kCutNote.size() > logMaxBytes) {
+        logCut = true;
+        stamped = kCutNote;
+        if (logBytes + stamped.size() > logMaxBytes) return;
+    }
+    logFile.WriteAll(stamped);
+    logBytes += stamped.size();
+}
+
 }  // namespace
 
 std::filesystem::path OpenRunLogFile(RunLogLimits limits) {
@@ -76,10 +95,12 @@ std::filesystem::path OpenRunLogFile(RunLogLimits limits) {
                                std::to_string(platform::CurrentProcessId()) + "\n";
     logFile.WriteAll(header);  // nowhere to log to is no error
     logBytes += header.size();
+    platform::SetLogCopy(CopyToRunLogFile);
     return file;
 }
 
 void CloseRunLogFile() {
+    platform::SetLogCopy(nullptr);
     std::lock_guard lock(logMutex);
     CloseLocked();
 }
@@ -87,21 +108,7 @@ void CloseRunLogFile() {
 void WriteLogLine(std::string_view utf8Line) {
     std::string line(utf8Line);
     line += '\n';
-    platform::WriteToStandardError(line);  // nowhere to log to is no error
-
-    std::lock_guard lock(logMutex);
-    if (!logFile.IsOpen() || logCut) return;
-    std::string stamped = LocalTime(false) + " " + line;
-    // A line goes in only with room left for the note after it: one note instead of
-    // the rest of the run, so that a looping run cannot fill the drive.
-    constexpr std::string_view kCutNote = "(the rest of this run's log is on standard error only: the file is full)\n";
-    if (logBytes + stamped.size() + kCutNote.size() > logMaxBytes) {
-        logCut = true;
-        stamped = kCutNote;
-        if (logBytes + stamped.size() > logMaxBytes) return;
-    }
-    logFile.WriteAll(stamped);
-    logBytes += stamped.size();
+    platform::WriteLogText(line);
 }
 
 }  // namespace velt::app

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/test_drive.h"
+#include "platform/log_line.h"
 
 namespace velt::app {
 namespace {
@@ -46,6 +47,22 @@ TEST_F(RunLogTest, KeepsTheLastRunsEachInAFileOfItsOwn) {
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(LogFolder())) ++files;
     EXPECT_EQ(files, 5u);
+}
+
+// The layers below the launcher (the update engine, the launch of the suite) log
+// through the platform's log; their lines belong in the run's file as much as its own.
+TEST_F(RunLogTest, LinesOfTheLowerLayersGoIntoTheFileToo) {
+    ::testing::internal::CaptureStderr();
+    ASSERT_FALSE(OpenRunLogFile().empty());
+    platform::WriteLogText("update: download: done in 5 ms\n");
+    CloseRunLogFile();
+    platform::WriteLogText("update: after the file was closed\n");
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(stderrText.find("update: download: done in 5 ms\nupdate: after the file was closed\n"),
+              std::string::npos);
+    const std::string text = ReadFile(LogFolder() / "VeltControl.log");
+    EXPECT_NE(text.find(" update: download: done in 5 ms\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("after the file was closed"), std::string::npos) << text;
 }
 
 TEST_F(RunLogTest, FileStopsGrowingAtItsBound) {

@@ -1,9 +1,10 @@
 #include "app/suite_programs.h"
 
 #include <algorithm>
-#include <iostream>
+#include <sstream>
 
 #include "app/kill_process.h"
+#include "app/run_log.h"
 #include "platform/process.h"
 
 namespace velt::app {
@@ -70,7 +71,12 @@ std::vector<std::string> LaunchSuitePrograms(const TLocalInfo& info, std::string
 
 std::vector<std::string> LaunchSuitePrograms(const TLocalInfo& info, std::string_view localIp,
                                              int32_t officeCode, const LauncherSettings& settings) {
-    return LaunchSuitePrograms(info, localIp, officeCode, settings, std::cerr);
+    // Into the launcher's log line by line, its run file included.
+    std::ostringstream lines;
+    std::vector<std::string> started = LaunchSuitePrograms(info, localIp, officeCode, settings, lines);
+    std::istringstream written(lines.str());
+    for (std::string line; std::getline(written, line);) WriteLogLine(line);
+    return started;
 }
 
 }  // namespace velt::app

@@ -1,7 +1,7 @@
 #include "update/update_log.h"
 
 #include "platform/codepage.h"
-#include "platform/file.h"
+#include "platform/log_line.h"
 
 namespace velt::update {
 
@@ -11,7 +11,7 @@ void LogLine(std::string_view utf8Line) {
     line.push_back('\n');
     // One write per line keeps lines whole when other layers log at the same time;
     // nowhere to log is not worth failing an update over.
-    platform::WriteToStandardError(line);
+    platform::WriteLogText(line);
 }
 
 std::string ForLog(std::string_view cp949) { return platform::Cp949ToUtf8(cp949); }

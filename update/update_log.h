@@ -1,4 +1,5 @@
-// The update engine's log: one line per event on standard error, in UTF-8.
+// The update engine's log: one line per event, in UTF-8, on standard error and in the
+// program's copy of its log (platform/log_line.h).
 #pragma once
 
 #include <chrono>

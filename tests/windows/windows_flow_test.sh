@@ -108,6 +108,7 @@ case_update_and_launch() {
 
     run_console_launcher
     expect "exit status 0" equal "$FLOW_STATUS" 0
+    expect "the run's log kept on the drive" grep -q '^.*update: download: done' "$FLOW_ROOT/Kelm/log/VeltControl.log"
     every_program_installed_from_release
     expect "no archive or temporary file left" no_stray_files
     expect "six programs started" flow_wait_runs "$FLOW_INSTALL" 6 30
