@@ -15,7 +15,7 @@ class LauncherTrustTest : public ::testing::Test {
 protected:
     LauncherTrustTest() : key_(PrivateKey::Generate()) {
         SignedList list{7, "2024-05-31 10:00:00",
-                        {{Sha256Hex("log v2"), "VeltLog.exe.zip", 20, "2024-04-01 10:00:00"}}};
+                        {{Sha256Hex("log v2"), "VeltLog.exe.zip", 20, "2024-04-01 10:00:00", std::nullopt}}};
         payload_ = BuildSignedListPayload(list);
         signature_ = ToHex(key_.Sign(payload_));
         settings_.publicKeyHex = key_.Public().Hex();

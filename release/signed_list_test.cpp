@@ -18,8 +18,8 @@ protected:
         list_.releaseNumber = 7;
         list_.expiryText = "2030-01-31 12:00:00";
         list_.entries = {
-            {Sha256Hex("log"), "VeltLog.exe.zip", 1234, "2024-05-06 07:08:10"},
-            {Sha256Hex("auct"), "VeltAuct.exe.zip", 99999999, "2024-05-06 00:00:00"},
+            {Sha256Hex("log"), "VeltLog.exe.zip", 1234, "2024-05-06 07:08:10", std::nullopt},
+            {Sha256Hex("auct"), "VeltAuct.exe.zip", 99999999, "2024-05-06 00:00:00", std::nullopt},
         };
         payload_ = BuildSignedListPayload(list_);
         signatureHex_ = ToHex(key_.Sign(payload_));
