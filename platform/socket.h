@@ -37,7 +37,14 @@ public:
     StreamSocket() = default;
     ~StreamSocket() { Close(); }
     StreamSocket(StreamSocket&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
-    StreamSocket& operator=(StreamSocket&& other) noexcept;
+    StreamSocket& operator=(StreamSocket&& other) noexcept {
+        if (this != &other) {
+            Close();
+            handle_ = other.handle_;
+            other.handle_ = kNone;
+        }
+        return *this;
+    }
     StreamSocket(const StreamSocket&) = delete;
     StreamSocket& operator=(const StreamSocket&) = delete;
 

@@ -76,15 +76,6 @@ UniqueFd ConnectOne(const addrinfo& at, Clock::time_point deadline) {
 
 }  // namespace
 
-StreamSocket& StreamSocket::operator=(StreamSocket&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        other.handle_ = kNone;
-    }
-    return *this;
-}
-
 void StreamSocket::Close() noexcept {
     UniqueFd closing(static_cast<int>(handle_));  // closes it, when open
     handle_ = kNone;

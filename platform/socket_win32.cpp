@@ -94,15 +94,6 @@ SOCKET ConnectOne(const addrinfo& at, Clock::time_point deadline) {
 
 }  // namespace
 
-StreamSocket& StreamSocket::operator=(StreamSocket&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        other.handle_ = kNone;
-    }
-    return *this;
-}
-
 void StreamSocket::Close() noexcept {
     if (handle_ != kNone) ::closesocket(static_cast<SOCKET>(handle_));
     handle_ = kNone;
