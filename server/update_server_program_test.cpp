@@ -264,6 +264,9 @@ TEST(UpdateServerProgram, StatusShowsWhatEachWorkstationGotAcrossARestart) {
     };
     Child child = serve();
     ASSERT_TRUE(AskFileList("127.0.0.18", 7778)) << Output(child);
+    // A call's line is written once its reply is out, so it may come after the client
+    // has the reply: wait for it before the next call, and before the stop.
+    ASSERT_TRUE(WaitForOutput(child, " ms release 7\n")) << Output(child);
     {
         testing::RawConnection connection("127.0.0.18", 7778);
         connection.Send(tmax::EncodeCallFrame(
@@ -283,6 +286,7 @@ TEST(UpdateServerProgram, StatusShowsWhatEachWorkstationGotAcrossARestart) {
     // A restart keeps the record; a second list call adds to it.
     child = serve();
     ASSERT_TRUE(AskFileList("127.0.0.18", 7778)) << Output(child);
+    ASSERT_TRUE(WaitForOutput(child, " ms release 7\n")) << Output(child);
     ::kill(child.pid, SIGTERM);
     ASSERT_EQ(WaitExit(child), 0);
 
