@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 
 #include "platform/codepage.h"
+#include "platform/log_line.h"
 #include "server/service_message.h"
 
 namespace velt::server {
@@ -119,10 +119,12 @@ std::string FormatHostEvent(std::string_view peer, std::string_view text, int pr
 }
 
 void WriteLogLine(const std::string& line) {
-    static std::mutex mutex;
-    const std::lock_guard lock(mutex);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    // One write per line: lines of the event loops never mix, and no loop waits for
+    // another's line to be written.
+    std::string text;
+    text.reserve(line.size() + 1);
+    text.append(line).push_back('\n');
+    platform::WriteLogText(text);
 }
 
 LogTarget DetectLogTarget() {

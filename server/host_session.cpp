@@ -117,8 +117,9 @@ void Session::StartTimer() {
 
 void Session::Close() {
     closed_ = true;
+    // The close alone ends the connection as a shutdown would: what was written still
+    // goes out, then the end.
     asio::error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     timer_.cancel();
 }

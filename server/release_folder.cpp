@@ -112,7 +112,8 @@ std::optional<ServiceReply> ReleaseFolder::FileList(const std::string& requestDa
     if (!ParseRequest(requestData)) return Failure(requestData, kBadRequest);
     try {
         // A quick answer never waits for a publisher's switch; the full one does.
-        const SignedReleaseView view = signed_.Get(mayCompress ? kReleaseSwitchWait : std::chrono::milliseconds(0));
+        const SignedReleaseView view =
+            signed_.GetList(mayCompress ? kReleaseSwitchWait : std::chrono::milliseconds(0));
         if (view.release) {
             ServiceReply reply = Reply(BuildReply(requestData, true, {view.release->grid, view.release->signatureHex}));
             reply.release = std::to_string(view.release->list.releaseNumber);

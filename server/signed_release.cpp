@@ -112,7 +112,7 @@ std::shared_ptr<const FileRegion> OpenReadyArchive(const std::filesystem::path& 
     return archive;
 }
 
-SignedReleaseCache::SignedReleaseCache(std::filesystem::path dir) : dir_(std::move(dir)) {}
+SignedReleaseCache::SignedReleaseCache(std::filesystem::path dir) : dir_(std::move(dir)), watch_(dir_) {}
 
 SignedReleaseCache::Stamp SignedReleaseCache::StampOf(const std::filesystem::path& path) {
     struct stat status {};
@@ -131,7 +131,31 @@ SignedReleaseView SignedReleaseCache::Get(std::chrono::milliseconds maxWait) {
     return SignedReleaseView{Load(), std::move(*lock)};
 }
 
+SignedReleaseView SignedReleaseCache::GetList(std::chrono::milliseconds maxWait) {
+    {
+        const std::lock_guard lock(mutex_);
+        NoteChanges();
+        if (unchanged_ && trusted_) return SignedReleaseView{release_, std::nullopt};
+    }
+    return Get(maxWait);
+}
+
+void SignedReleaseCache::NoteChanges() {
+    if (watch_.ChangedSinceLastAsked()) {
+        ++changesSeen_;
+        unchanged_ = false;
+    }
+}
+
 std::shared_ptr<const SignedRelease> SignedReleaseCache::Load() {
+    // Changes from here on show at the watch; a load that saw none while it ran holds
+    // what the folder holds until the watch reports one.
+    uint64_t changesBefore = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        NoteChanges();
+        changesBefore = changesSeen_;
+    }
     // The time before the stamps: anything written after it has a later time of change.
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -142,13 +166,19 @@ std::shared_ptr<const SignedRelease> SignedReleaseCache::Load() {
     const Stamp signature = StampOf(dir_ / kSignatureFile);
     {
         const std::lock_guard lock(mutex_);
-        if (trusted_ && list == list_ && signature == signature_) return release_;
+        if (trusted_ && list == list_ && signature == signature_) {
+            NoteChanges();
+            unchanged_ = changesSeen_ == changesBefore;
+            return release_;
+        }
     }
     std::shared_ptr<const SignedRelease> release;
     if (auto loaded = LoadSignedRelease(dir_))
         release = std::make_shared<const SignedRelease>(std::move(*loaded));
     constexpr int64_t kStillNs = 1000000000;
     const std::lock_guard lock(mutex_);
+    NoteChanges();
+    unchanged_ = changesSeen_ == changesBefore;
     trusted_ = std::max(list.changedNs, signature.changedNs) <= nowNs - kStillNs;
     list_ = list;
     signature_ = signature;

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "platform/folder_lock.h"
+#include "platform/folder_watch.h"
 #include "release/signed_list.h"
 #include "server/file_region.h"
 
@@ -60,10 +61,11 @@ std::shared_ptr<const FileRegion> OpenReadyArchive(const std::filesystem::path& 
 
 // The release as it stands, and the folder's shared lock, held until the view is let
 // go: the publisher switches a release under the exclusive lock, so while a view is
-// held its list, its signature and the archives the list names belong together.
+// held its list, its signature and the archives the list names belong together. A
+// view of the list alone may come without the lock (see GetList).
 struct SignedReleaseView {
     std::shared_ptr<const SignedRelease> release;  // null for a plain folder
-    platform::FolderLock lock;
+    std::optional<platform::FolderLock> lock;
 };
 
 // How long a request waits for a publisher's switch (a few renames) to end.
@@ -75,7 +77,8 @@ inline constexpr std::chrono::milliseconds kReleaseSwitchWait{2000};
 // last write or change. File times are coarse (a clock tick), so a file changed less
 // than a second before it was loaded is not trusted to show a later change: it is read
 // again until it has been still for that long. A failed load is not kept; the next
-// request tries again.
+// request tries again. A watch on the folder spares the file-list calls even the
+// lock and the look at the two files while nothing in the folder changes.
 class SignedReleaseCache {
 public:
     explicit SignedReleaseCache(std::filesystem::path dir);
@@ -84,6 +87,12 @@ public:
     // SignedReleaseBusy when the lock is not free by then, SignedReleaseError as
     // LoadSignedRelease does, std::system_error when the folder cannot be opened.
     SignedReleaseView Get(std::chrono::milliseconds maxWait = kReleaseSwitchWait);
+
+    // For a caller that needs the list and its signature only, not the archives:
+    // when nothing in the folder changed since the kept release was loaded, and it is
+    // trusted, that release without the lock (the list and signature in memory belong
+    // together); else as Get.
+    SignedReleaseView GetList(std::chrono::milliseconds maxWait = kReleaseSwitchWait);
 
 private:
     std::shared_ptr<const SignedRelease> Load();
@@ -99,8 +108,14 @@ private:
     };
     static Stamp StampOf(const std::filesystem::path& path);
 
+    // Under mutex_: asks the watch, and counts a change it reports.
+    void NoteChanges();
+
     std::filesystem::path dir_;
     std::mutex mutex_;
+    platform::FolderWatch watch_;
+    uint64_t changesSeen_ = 0;  // changes the watch reported so far
+    bool unchanged_ = false;    // no change reported since the kept release's load began
     bool trusted_ = false;  // the release loaded last may be reused while unchanged
     Stamp list_;
     Stamp signature_;

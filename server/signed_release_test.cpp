@@ -146,6 +146,27 @@ TEST_F(SignedReleaseTest, ANewReleaseIsServedWithoutARestart) {
     EXPECT_EQ(binary.DataView(), ReadAll(dir_ / "VeltLog.exe.zip"));
 }
 
+// While nothing in the folder changes, a list call answers from the kept release
+// without waiting for the folder's lock: a publisher that holds it before moving
+// anything in holds up no one. Once it has moved a file in, a quick answer is no
+// longer given from what was kept.
+TEST_F(SignedReleaseTest, TheKeptListIsServedUntilTheFolderChanges) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // trusted from here on
+    const std::string first = FileList().fields.at(0);
+    folder_.Write("next.grid", "another list");
+
+    const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const auto kept = folder_release_.QuickFileList(kListRequest);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(SplitReplyData(Joined(*kept)).fields.at(0), first);
+
+    std::filesystem::rename(folder_.path() / "next.grid", dir_ / "release.grid");
+    EXPECT_FALSE(folder_release_.QuickFileList(kListRequest));
+    ::close(fd);
+    EXPECT_EQ(FileList().status, 'N');  // the list no longer matches its signature
+}
+
 // A publisher switches the list and then its signature, holding the folder's
 // exclusive lock. A list call that comes in between is answered with a pair that
 // verifies: it waits for the switch to end.
