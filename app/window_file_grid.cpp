@@ -1,7 +1,10 @@
 #include "app/window_file_grid.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QProxyStyle>
 
 #include "controls/colors.h"
 #include "controls/fonts.h"
@@ -20,6 +23,28 @@ Qt::Alignment AlignmentOf(int column) {
         case window_geometry::CellAlign::Centre: break;
     }
     return Qt::AlignHCenter | Qt::AlignVCenter;
+}
+
+// The application's style with the grid lines in the grid's own colour. A style sheet
+// could say the same, but would send the painting of every cell through its rules.
+class GridLinesInGridColour : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_Table_GridLineColor)
+            return static_cast<int>(velt::controls::ToQColor(window_geometry::kGridLineColor).rgba());
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// One for all grids; it goes with the application, after the last window.
+QStyle* GridLineStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new GridLinesInGridColour;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
 }
 
 }  // namespace
@@ -108,18 +133,23 @@ FileGridView::FileGridView(velt::update::TRealGrid& grid, QWidget* parent)
         colors.setColor(group, QPalette::Highlight, ToQColor(window_geometry::kGridSelectionColor));
         colors.setColor(group, QPalette::HighlightedText, Qt::black);
     }
+    // The dark line of the sunken frame: the shade of the white background.
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        colors.setColor(group, QPalette::Dark, QColor(Qt::white).darker(150));
     setPalette(colors);
+    setStyle(GridLineStyle());
     const auto css = [](velt::controls::TColor color) {
         const velt::controls::Rgb c = velt::controls::ColorToRgb(color);
         return QStringLiteral("rgb(%1, %2, %3)").arg(c.red).arg(c.green).arg(c.blue);
     };
-    setStyleSheet(QStringLiteral(
-        "QTableView { gridline-color: %1; background: white; }"
-        "QHeaderView::section { background-color: %2; color: black;"
+    // Only the title row has a style sheet: one on the whole view would send every
+    // cell's painting through the style sheet's rules as well.
+    titles->setStyleSheet(QStringLiteral(
+        "QHeaderView::section { background-color: %1; color: black;"
         " border: 1px solid black; border-left: none; border-top: none; padding: 0px; }"
         "QHeaderView::section:first { border-left: 1px solid black; }"
         "QHeaderView { border-top: 1px solid black; background: white; }")
-                      .arg(css(window_geometry::kGridLineColor), css(window_geometry::kGridTitleColor)));
+                      .arg(css(window_geometry::kGridTitleColor)));
 
     grid_.SetOnChange([this](const GridChange& change) { GridChanged(change); });
 }

@@ -175,6 +175,25 @@ TEST_F(WindowLayout, GridShowsTheDataAndFollowsIt) {
     EXPECT_EQ(model->rowCount(), 0);
 }
 
+TEST_F(WindowLayout, GridLinesAndFrameOfAGridWithRows) {
+    TVeltControlF1& w = MakeWindow();
+    velt::update::TRealGrid& grid = w.Data().rgd_Compare;
+    for (int row = 0; row < 2; ++row) {
+        grid.AppendRow(true, false, false);
+        grid.Cells(0, row).SetAsString("VeltLog.exe.zip");
+    }
+    const QImage picture = w.rgd_Compare->grab().toImage();
+    // The sunken frame: a grey line outside, a white one inside.
+    EXPECT_EQ(picture.pixelColor(0, 30), QColor(170, 170, 170));
+    EXPECT_EQ(picture.pixelColor(1, 30), QColor(255, 255, 255));
+    // Grey grid lines: after the first column, and under the first row (the title row
+    // is 21 pixels and a row 18, the frame 2).
+    const int firstRowBottom = 2 + 21 + 18 - 1;
+    EXPECT_EQ(picture.pixelColor(2 + 121 - 1, 30), QColor(201, 201, 201));
+    EXPECT_EQ(picture.pixelColor(60, firstRowBottom), QColor(201, 201, 201));
+    EXPECT_EQ(picture.pixelColor(60, firstRowBottom - 1), QColor(255, 255, 255));
+}
+
 TEST_F(WindowLayout, TabOrder) {
     TVeltControlF1& w = MakeWindow();
     std::vector<std::string> chain;
