@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include "release/openssl_start.h"
 #include "release/sha256.h"
 
 namespace velt::release {
@@ -29,6 +30,11 @@ using BioPtr = std::unique_ptr<BIO, BioFree>;
 
 bool PublicKey::Verify(std::string_view message, std::string_view signature) const {
     if (signature.size() != kSignatureSize) return false;
+    try {
+        StartOpenSsl();
+    } catch (const CryptoError&) {
+        return false;  // nothing verifies without the library
+    }
     PkeyPtr key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw_.data(), raw_.size()));
     // A point that is not on the curve is simply a key that verifies nothing.
     if (!key) return false;
@@ -51,6 +57,7 @@ PrivateKey& PrivateKey::operator=(PrivateKey&&) noexcept = default;
 PrivateKey::~PrivateKey() = default;
 
 PrivateKey PrivateKey::Generate() {
+    StartOpenSsl();
     EVP_PKEY* raw = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
     if (raw == nullptr) throw CryptoError("cannot generate an Ed25519 key");
     auto handle = std::make_unique<Handle>();
@@ -59,6 +66,7 @@ PrivateKey PrivateKey::Generate() {
 }
 
 PrivateKey PrivateKey::FromPem(std::string_view pem) {
+    StartOpenSsl();
     BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
     if (!bio) throw CryptoError("out of memory reading the private key");
     PkeyPtr key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));

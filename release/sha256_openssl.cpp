@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include "release/hex.h"
+#include "release/openssl_start.h"
 
 namespace velt::release {
 
@@ -13,6 +14,7 @@ struct Sha256::State {
 };
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
+    StartOpenSsl();
     state_->ctx = EVP_MD_CTX_new();
     if (state_->ctx == nullptr || EVP_DigestInit_ex(state_->ctx, EVP_sha256(), nullptr) != 1) {
         EVP_MD_CTX_free(state_->ctx);
