@@ -26,7 +26,7 @@ const char* const kServerUsage =
     "                         across restarts; status prints it (default for status:\n"
     "                         /var/lib/velt-update-server/state/workstations)\n"
     "  --json                 status as JSON, for scripts\n"
-    "  --threads N            network threads (default 4)\n"
+    "  --threads N            network threads (default: one per processor)\n"
     "  --max-connections N    connections served at once; more are closed (default 1024)\n"
     "  --max-per-address N    connections from one address at once (default 64)\n"
     "  --connection-lifetime SECONDS\n"

@@ -5,6 +5,7 @@
 // their own so a slow service never holds up reading and writing.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/service_reply.h"
@@ -43,7 +45,9 @@ public:
     struct Options {
         std::string address = "127.0.0.1";
         uint16_t port = 7777;
-        unsigned threads = 4;  // network threads; the service pool has as many
+        // Network threads, one per processor by default: a loop more than there are
+        // processors only adds wake-ups. The service pool has as many.
+        unsigned threads = std::max(1u, std::thread::hardware_concurrency());
         std::size_t maxConnections = 1024;  // past this new connections close at once
         std::chrono::milliseconds idleTimeout{30000};
         std::size_t maxRequestData = 1024 * 1024;  // one call's request data
