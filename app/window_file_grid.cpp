@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 
@@ -34,6 +35,43 @@ public:
         if (hint == SH_Table_GridLineColor)
             return static_cast<int>(velt::controls::ToQColor(window_geometry::kGridLineColor).rgba());
         return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// The title row: pale green titles framed in black lines (left of the first, right of
+// each, below all), one black line along the top, white past the last title. Drawn
+// here, not by a style sheet, which would add its rules to every title's painting.
+class GridTitleRow : public QHeaderView {
+public:
+    explicit GridTitleRow(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QHeaderView::paintEvent(event);  // the titles, each through paintSection
+        QPainter painter(viewport());
+        const int width = viewport()->width();
+        const int end = length() - offset();
+        if (end < width) painter.fillRect(QRect(end, 1, width - end, height() - 1), Qt::white);
+        painter.fillRect(QRect(0, 0, width, 1), Qt::black);
+    }
+
+    void paintSection(QPainter* painter, const QRect& rect, int section) const override {
+        if (!rect.isValid()) return;
+        const QRect face = rect.adjusted(0, 1, 0, 0);  // below the top line
+        const bool first = visualIndex(section) == 0;
+        painter->save();
+        painter->fillRect(face, velt::controls::ToQColor(window_geometry::kGridTitleColor));
+        painter->fillRect(QRect(face.left(), face.bottom(), face.width(), 1), Qt::black);
+        painter->fillRect(QRect(face.right(), face.top(), 1, face.height()), Qt::black);
+        if (first) painter->fillRect(QRect(face.left(), face.top(), 1, face.height()), Qt::black);
+        // The title centred between the lines.
+        const QRect inside = face.adjusted(first ? 1 : 0, 0, -1, -1);
+        const QAbstractItemModel* titles = model();
+        const auto alignment = titles->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+        painter->setPen(Qt::black);
+        painter->drawText(inside, static_cast<int>(alignment),
+                          titles->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString());
+        painter->restore();
     }
 };
 
@@ -99,6 +137,7 @@ void FileGridModel::GridChanged(const GridChange& change) {
 
 FileGridView::FileGridView(velt::update::TRealGrid& grid, QWidget* parent)
     : QTableView(parent), grid_(grid), model_(grid) {
+    setHorizontalHeader(new GridTitleRow(this));
     setModel(&model_);
     setFont(velt::controls::GulimCheFont(12, false));
     setFrameShape(QFrame::Box);
@@ -138,18 +177,6 @@ FileGridView::FileGridView(velt::update::TRealGrid& grid, QWidget* parent)
         colors.setColor(group, QPalette::Dark, QColor(Qt::white).darker(150));
     setPalette(colors);
     setStyle(GridLineStyle());
-    const auto css = [](velt::controls::TColor color) {
-        const velt::controls::Rgb c = velt::controls::ColorToRgb(color);
-        return QStringLiteral("rgb(%1, %2, %3)").arg(c.red).arg(c.green).arg(c.blue);
-    };
-    // Only the title row has a style sheet: one on the whole view would send every
-    // cell's painting through the style sheet's rules as well.
-    titles->setStyleSheet(QStringLiteral(
-        "QHeaderView::section { background-color: %1; color: black;"
-        " border: 1px solid black; border-left: none; border-top: none; padding: 0px; }"
-        "QHeaderView::section:first { border-left: 1px solid black; }"
-        "QHeaderView { border-top: 1px solid black; background: white; }")
-                      .arg(css(window_geometry::kGridTitleColor)));
 
     grid_.SetOnChange([this](const GridChange& change) { GridChanged(change); });
 }

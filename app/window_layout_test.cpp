@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -175,7 +177,7 @@ TEST_F(WindowLayout, GridShowsTheDataAndFollowsIt) {
     EXPECT_EQ(model->rowCount(), 0);
 }
 
-TEST_F(WindowLayout, GridLinesAndFrameOfAGridWithRows) {
+TEST_F(WindowLayout, GridLinesFrameAndTitleRowOfAGridWithRows) {
     TVeltControlF1& w = MakeWindow();
     velt::update::TRealGrid& grid = w.Data().rgd_Compare;
     for (int row = 0; row < 2; ++row) {
@@ -192,6 +194,30 @@ TEST_F(WindowLayout, GridLinesAndFrameOfAGridWithRows) {
     EXPECT_EQ(picture.pixelColor(2 + 121 - 1, 30), QColor(201, 201, 201));
     EXPECT_EQ(picture.pixelColor(60, firstRowBottom), QColor(201, 201, 201));
     EXPECT_EQ(picture.pixelColor(60, firstRowBottom - 1), QColor(255, 255, 255));
+
+    // The title row inside the frame: a black line along the top, pale green titles
+    // with black lines left of the first, right of each and below, white past the last.
+    const QColor black(0, 0, 0), titleGreen(243, 249, 213), white(255, 255, 255);
+    const int top = 2, bottom = 2 + 21 - 1, lastEnd = 2 + 121 + 61 + 131;
+    struct Pixel {
+        int x, y;
+        QColor color;
+    } pixels[] = {{60, top, black},          {lastEnd + 5, top, black},    {2, 10, black},
+                  {3, 10, titleGreen},      {2 + 121 - 1, 10, black},     {2 + 121, 10, titleGreen},
+                  {lastEnd - 1, 10, black}, {lastEnd + 5, 10, white},     {60, bottom, black},
+                  {lastEnd + 5, bottom, white}};
+    for (const Pixel& p : pixels) EXPECT_EQ(picture.pixelColor(p.x, p.y), p.color) << p.x << "," << p.y;
+    // The first title in black, centred between its lines (to the glyphs' own uneven
+    // side bearings: a title put to one side would be tens of pixels off).
+    int left = -1, right = -1;
+    for (int x = 3; x < 2 + 121 - 1; ++x)
+        for (int y = top + 1; y < bottom; ++y)
+            if (picture.pixelColor(x, y) == black) {
+                if (left < 0) left = x;
+                right = x;
+            }
+    ASSERT_GE(left, 0) << "no title drawn";
+    EXPECT_LE(std::abs((left - 3) - (2 + 121 - 2 - right)), 3) << left << " " << right;
 }
 
 TEST_F(WindowLayout, TabOrder) {
