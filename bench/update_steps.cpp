@@ -22,6 +22,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -97,9 +98,7 @@ public:
 };
 
 // Inflates the archive file into a discarded buffer in 4096-byte chunks.
-double PlainInflateSeconds(const std::filesystem::path& archive) {
-    std::ifstream in(archive, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+double PlainInflateSeconds(std::string_view bytes) {
     const auto start = Clock::now();
     z_stream stream{};
     inflateInit(&stream);
@@ -173,13 +172,12 @@ int main(int argc, char** argv) {
         const bool installed = std::filesystem::exists(home / "VeltAuct.exe") &&
                                std::filesystem::file_size(home / "VeltAuct.exe") == megabytes << 20;
         // The same archive again, kept this time, for the plain inflate.
-        std::filesystem::create_directories(root / "plain");
-        const bool fetched = velt::update::DownloadFile(window, "VeltAuct.exe.zip", "C:\\plain");
-        const auto archive = root / "plain" / "VeltAuct.exe.zip";
+        const bool fetched = velt::update::DownloadFile(window, "VeltAuct.exe.zip");
+        const std::string_view archive = window.KmMessageBinary1.DataView();
         const double plain = fetched ? PlainInflateSeconds(archive) : -1;
 
         std::printf("file           %zu MB (archive %.1f MB)\n", megabytes,
-                    fetched ? std::filesystem::file_size(archive) / 1048576.0 : -1.0);
+                    fetched ? archive.size() / 1048576.0 : -1.0);
         std::printf("installed      %s\n", installed ? "yes" : "NO");
         std::printf("update wall    %.3f s (list %.3f s, download and install %.3f s)\n", wall,
                     listing, wall - listing);

@@ -74,12 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     const std::optional<std::string> expected = ReferenceInflate(archive, tooLarge);
     if (tooLarge) return 0;  // an inflate bomb: not this target's concern
 
-    velt::fuzz::WriteWholeFile(setup->folder / "VeltAuct.exe.zip", archive);
     velt::fuzz::WriteWholeFile(setup->folder / "VeltAuct.exe", "old program");
     bool installed = true;
     try {
-        const uint64_t size = velt::update::InflateFile("C:\\Kelm\\bin\\au\\VeltAuct.exe.zip",
-                                                        "C:\\Kelm\\bin\\au\\VeltAuct.exe");
+        const uint64_t size = velt::update::InflateArchive(archive, "C:\\Kelm\\bin\\au\\VeltAuct.exe");
         FUZZ_REQUIRE(expected && size == expected->size(), "installed size");
     } catch (const std::exception&) {
         installed = false;

@@ -116,9 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
             // Every download gets the same reply; a few are enough.
             if (window.rgd_Compare.RowCount() <= 4) velt::update::DownloadUpdates(window);
         } else {
-            const bool placed = velt::update::DownloadFile(window, "VeltAuct.exe.zip", kHome);
-            FUZZ_REQUIRE(placed == std::filesystem::exists(setup->home / "VeltAuct.exe.zip"),
-                         "DownloadFile's answer and the folder disagree");
+            const bool held = velt::update::DownloadFile(window, "VeltAuct.exe.zip");
+            FUZZ_REQUIRE(held || window.KmMessageBinary1.DataView().empty(),
+                         "an archive held after a failed download");
+            FUZZ_REQUIRE(!std::filesystem::exists(setup->home / "VeltAuct.exe.zip"),
+                         "the archive was written to disk");
         }
     } catch (const std::exception&) {
         // Ends the run sequence with a message box: allowed.

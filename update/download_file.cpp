@@ -5,10 +5,8 @@
 #include <optional>
 
 #include "platform/codepage.h"
-#include "platform/winpath.h"
 #include "service/km_service.h"
 #include "service/message_binary.h"
-#include "update/replacing_file.h"
 #include "update/update_log.h"
 
 namespace velt::update {
@@ -26,8 +24,9 @@ bool IsBareFileName(const std::string& name) {
 
 }  // namespace
 
-bool DownloadFile(LauncherData& window, const std::string& archiveName, const std::string& folder) {
+bool DownloadFile(LauncherData& window, const std::string& archiveName) {
     const auto start = std::chrono::steady_clock::now();
+    window.KmMessageBinary1.Clear();
     if (!IsBareFileName(archiveName)) {
         LogLine("download refused: \"" + ForLog(archiveName) + "\" is not a plain file name");
         return false;
@@ -55,7 +54,7 @@ bool DownloadFile(LauncherData& window, const std::string& archiveName, const st
         }
 
         // The payload is moved, not copied, into the decoder, which the file is
-        // written from: the archive is in memory once.
+        // inflated from: the archive is in memory once, and never on disk.
         service::TKmMessageBinary& binary = window.KmMessageBinary1;
         binary.Decode(service.Fields.empty() ? std::string() : std::move(service.Fields[0]));
         const std::optional<uint64_t> promised =
@@ -66,16 +65,8 @@ bool DownloadFile(LauncherData& window, const std::string& archiveName, const st
             binary.Clear();
             return false;
         }
-        const std::string path = folder + "\\" + archiveName;
-        ReplacingFile file(platform::HostPath(path), path, 0666);
-        file.Write(binary.DataView());
-        // Not flushed to disk: the archive lives only until it is installed, and a
-        // crash before that means a fresh download on the next run.
-        file.Commit(false);
-        binary.Clear();  // the archive is on disk: don't hold it in memory as well
-        LogLine("downloaded " + ForLog(archiveName) + ": " + std::to_string(binary.Size) +
-                " bytes in " + std::to_string(ElapsedMs(start)) + " ms (the call " +
-                std::to_string(callMs) + " ms)");
+        LogLine("downloaded " + ForLog(archiveName) + ": " + std::to_string(binary.Size) + " bytes in " +
+                std::to_string(ElapsedMs(start)) + " ms (the call " + std::to_string(callMs) + " ms)");
         return true;
     } catch (const std::exception& e) {
         LogLine("download of " + ForLog(archiveName) + " failed: " + ForLog(e.what()));

@@ -7,14 +7,13 @@
 
 namespace velt::update {
 
-// Asks the file-download service for the archive and stores the decoded bytes as
-// folder\archiveName (Windows form), replacing any file of that name only once all
-// bytes are written. True when the archive is in place.
+// Asks the file-download service for the archive and leaves its decoded bytes in
+// window.KmMessageBinary1, for the install to inflate from (the caller clears it
+// once done). True when the archive is there; nothing is written to disk.
 //
 // A failure status shows the service's message box. Every other failure (a name with
-// a folder part, a reply that does not decode, a file that cannot be written) is
-// logged and gives false; no partial archive is left behind. So does an archive of
-// another size than window.BoundsOf promises: it is refused before it is written.
-bool DownloadFile(LauncherData& window, const std::string& archiveName, const std::string& folder);
+// a folder part, a reply that does not decode) is logged and gives false. So does an
+// archive of another size than window.BoundsOf promises. On false no archive is held.
+bool DownloadFile(LauncherData& window, const std::string& archiveName);
 
 }  // namespace velt::update

@@ -35,11 +35,11 @@ std::string ProgressLine(int rows, int ordinal, int64_t total, int64_t done,
            std::to_string(total) + "/" + std::to_string(done) + "] " + archiveName;
 }
 
-// Inflates folder\archive into folder\file, then deletes the archive and dates the file.
+// Inflates the downloaded archive (held by KmMessageBinary1) into folder\file and
+// dates the file.
 void Install(LauncherData& window, const std::string& archiveName, const platform::DateTime& when) {
     const auto start = std::chrono::steady_clock::now();
     const std::string fileName = release::FileNameOfArchive(archiveName).value_or("");
-    const std::string archivePath = window.edt_HomeDir + "\\" + archiveName;
     const std::string filePath = window.edt_HomeDir + "\\" + fileName;
 
     std::function<bool(std::string_view)> verify;
@@ -47,11 +47,7 @@ void Install(LauncherData& window, const std::string& archiveName, const platfor
         verify = [&](std::string_view sha256Hex) { return window.VerifyInflated(archiveName, sha256Hex); };
     }
     const InflateLimit limit = window.BoundsOf ? window.BoundsOf(archiveName).inflate : InflateLimit{};
-    const uint64_t size = InflateFile(archivePath, filePath, verify, limit);
-
-    // A leftover archive is harmless (the next download replaces it): not reported.
-    std::error_code ignored;
-    std::filesystem::remove(platform::HostPath(archivePath), ignored);
+    const uint64_t size = InflateArchive(window.KmMessageBinary1.DataView(), filePath, verify, limit);
 
     // A date outside the DOS range leaves the time the install gave the file.
     if (const auto dos = platform::DateTimeToDos(when))
@@ -69,35 +65,22 @@ std::string OversizeMessage(const std::string& archiveName, uint64_t limit) {
                                             "사용합니다.");
 }
 
-// Removes the row's archive however the row ends: installed, refused, or ended by an
-// error that ends the update too. An archive is never left for a later run to install.
+// Lets go of the row's downloaded archive however the row ends: installed, refused,
+// or ended by an error that ends the update too. Only one archive is held at a time.
 class RowArchive {
 public:
-    RowArchive(const LauncherData& window, const std::string& archiveName) {
-        // Only a bare name from the list names a file of the folder.
-        if (!archiveName.empty() && archiveName != "." && archiveName != ".." &&
-            archiveName.find_first_of("\\/:") == std::string::npos)
-            path_ = window.edt_HomeDir + "\\" + archiveName;
-    }
+    explicit RowArchive(LauncherData& window) : window_(window) {}
     RowArchive(const RowArchive&) = delete;
     RowArchive& operator=(const RowArchive&) = delete;
-    ~RowArchive() {
-        if (path_.empty()) return;
-        try {
-            std::error_code ignored;
-            std::filesystem::remove(platform::HostPath(path_), ignored);
-        } catch (...) {
-            // A path that cannot be mapped names no file to remove.
-        }
-    }
+    ~RowArchive() { window_.KmMessageBinary1.Clear(); }
 
 private:
-    std::string path_;
+    LauncherData& window_;
 };
 
 // What an update that was cut off (the launcher killed while it wrote) left in the
-// folder: temporary files and archives of the four programs. None of them belongs to
-// this run, and an archive must never be installed by a later one.
+// folder: temporary files, and archives of the four programs that earlier versions
+// stored there before inflating them. None of them belongs to this run.
 void RemoveLeftovers(const LauncherData& window) {
     std::filesystem::path folder;
     try {
@@ -153,8 +136,8 @@ void DownloadUpdates(LauncherData& window) {
         const std::string archiveName = compare.Cells(0, i).AsString();
         window.Label1 = ProgressLine(rows, i + 1, total, bar.Position, archiveName);
 
-        const RowArchive archive(window, archiveName);
-        if (DownloadFile(window, archiveName, window.edt_HomeDir)) {
+        const RowArchive archive(window);
+        if (DownloadFile(window, archiveName)) {
             const platform::DateTime when = platform::TextToDateTime(compare.Cells(2, i).AsString());
             bool refused = false;
             try {
@@ -180,8 +163,7 @@ void DownloadUpdates(LauncherData& window) {
             // The old file stays; the refused archive goes with the row.
             if (refused) LogLine("not installed: " + ForLog(archiveName) + ": the content check refused it");
         } else {
-            // Whatever archive of that name lies in the folder is not this download's:
-            // installing it could put back an old or partial program.
+            // Nothing to install: the old file stays.
             window.Messages.ShowMessage(archiveName + " Down Load error");
         }
 

@@ -205,8 +205,9 @@ TEST_F(DownloadUpdatesTest, BadTextsEndTheUpdateBeforeInstalling) {
     server_.SetArchive("VeltLog.exe.zip", Deflate("log v2"));
     AddRow(window_.rgd_Compare, "VeltLog.exe.zip", "1", "2009-13-01");
     EXPECT_THROW(DownloadUpdates(window_), platform::ConvertError);
-    // Downloaded, not inflated, and the archive removed again.
+    // Downloaded, not inflated, and the archive let go of.
     EXPECT_THAT(HomeEntries(), IsEmpty());
+    EXPECT_TRUE(window_.KmMessageBinary1.DataView().empty());
 
     window_.rgd_Compare.Clear();
     AddRow(window_.rgd_Compare, "VeltLog.exe.zip", "12k", "2009-01-01");
@@ -216,29 +217,37 @@ TEST_F(DownloadUpdatesTest, BadTextsEndTheUpdateBeforeInstalling) {
 
 class DownloadFileTest : public DownloadUpdatesTest {};
 
-TEST_F(DownloadFileTest, StoresTheArchiveAndReplacesAnOldOne) {
+TEST_F(DownloadFileTest, HoldsTheArchiveInMemoryAndWritesNothing) {
     WriteHomeFile("VeltLog.exe.zip", "older archive");
     const std::string bytes("\x00\x01\x1F\x14\xFF archive", 13);
     server_.SetArchive("VeltLog.exe.zip", bytes);
-    EXPECT_TRUE(DownloadFile(window_, "VeltLog.exe.zip", "C:\\kelm\\BIN\\au"));
-    EXPECT_EQ(ReadHomeFile("VeltLog.exe.zip"), bytes);
+    EXPECT_TRUE(DownloadFile(window_, "VeltLog.exe.zip"));
+    EXPECT_EQ(window_.KmMessageBinary1.DataView(), bytes);
+    EXPECT_EQ(ReadHomeFile("VeltLog.exe.zip"), "older archive");
     EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe.zip"));
 }
 
-TEST_F(DownloadFileTest, FailuresReturnFalseAndLeaveNoPartialArchive) {
-    WriteHomeFile("VeltLog.exe.zip", "older archive");
+TEST_F(DownloadFileTest, FailuresReturnFalseAndHoldNoArchive) {
+    server_.SetArchive("Fennlog.exe.zip", "bytes");
     // Announces 100 bytes, carries 10: the reply cannot be split.
     server_.SetRawDownload("VeltLog.exe.zip", server::BinaryPayloadPrefix(100) + "0123456789");
-    EXPECT_FALSE(DownloadFile(window_, "VeltLog.exe.zip", window_.edt_HomeDir));
-    server_.SetArchive("Fennlog.exe.zip", "bytes");
-    EXPECT_FALSE(DownloadFile(window_, "Fennlog.exe.zip", "C:\\Kelm\\bin\\missing"));
+    window_.BoundsOf = [](const std::string& archive) {
+        ArchiveBounds bounds;
+        if (archive == "QuilLup.exe.zip") bounds.archiveSize = 4;
+        return bounds;
+    };
+    server_.SetArchive("QuilLup.exe.zip", "bytes");
+    for (const char* name : {"VeltLog.exe.zip", "QuilLup.exe.zip", "..\\VeltLog.exe.zip", "sub/VeltLog.exe.zip"}) {
+        SCOPED_TRACE(name);
+        // An archive held from before is not mistaken for this one.
+        ASSERT_TRUE(DownloadFile(window_, "Fennlog.exe.zip"));
+        EXPECT_FALSE(DownloadFile(window_, name));
+        EXPECT_TRUE(window_.KmMessageBinary1.DataView().empty());
+    }
     // A name with a folder part is never asked for.
-    EXPECT_FALSE(DownloadFile(window_, "..\\VeltLog.exe.zip", window_.edt_HomeDir));
-    EXPECT_FALSE(DownloadFile(window_, "sub/VeltLog.exe.zip", window_.edt_HomeDir));
-
-    EXPECT_THAT(server_.Downloads(), ElementsAre("VeltLog.exe.zip", "Fennlog.exe.zip"));
-    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe.zip"));
-    EXPECT_EQ(ReadHomeFile("VeltLog.exe.zip"), "older archive");
+    EXPECT_THAT(server_.Downloads(), ElementsAre("Fennlog.exe.zip", "VeltLog.exe.zip", "Fennlog.exe.zip",
+                                                 "QuilLup.exe.zip", "Fennlog.exe.zip", "Fennlog.exe.zip"));
+    EXPECT_THAT(HomeEntries(), IsEmpty());
     EXPECT_THAT(sink_.shown, IsEmpty());  // silent: only the caller's box follows
 }
 

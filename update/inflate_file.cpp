@@ -8,11 +8,9 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <zlib.h>
 
-#include "platform/file.h"
 #include "platform/winpath.h"
 #include "release/sha256.h"
 #include "update/replacing_file.h"
@@ -23,44 +21,14 @@ namespace velt::update {
 namespace {
 
 constexpr size_t kOutputChunk = 4096;
-constexpr size_t kInputChunk = 64 * 1024;
+// The archive is handed to zlib in slices: its counts are 32-bit.
+constexpr size_t kInputSlice = 1 << 30;
 // The 4096-byte pieces are gathered and written 1 MiB at a time: one system call
 // instead of 256, and the same bytes in the file.
 constexpr size_t kWriteBatch = 256 * kOutputChunk;
 // Every so much written, the disk is set to work on it while inflating goes on, so
 // the flush before the file replaces the old one has little left to wait for.
 constexpr uint64_t kWritebackStep = 8 * kWriteBatch;
-
-class ArchiveReader {
-public:
-    ArchiveReader(const std::filesystem::path& path, std::string_view name) : name_(name) {
-        std::error_code error;
-        file_ = platform::File::OpenForReading(path, error);
-        if (error) Fail("Cannot open file", error);
-    }
-
-    // The archive's size in bytes.
-    uint64_t Size() {
-        platform::FileStatus status;
-        if (std::error_code error = file_.Status(status)) Fail("Cannot read file", error);
-        return status.size;
-    }
-
-    // Fills buffer; 0 at the end of the file.
-    size_t Read(unsigned char* buffer, size_t size) {
-        std::error_code error;
-        const size_t got = file_.Read(reinterpret_cast<char*>(buffer), size, error);
-        if (error) Fail("Cannot read file", error);
-        return got;
-    }
-
-private:
-    [[noreturn]] void Fail(const char* what, std::error_code error) {
-        throw UpdateError(std::string(what) + " \"" + name_ + "\". " + error.message());
-    }
-    std::string name_;
-    platform::File file_;
-};
 
 class Inflater {
 public:
@@ -165,11 +133,10 @@ uint64_t InflateLimit::For(uint64_t archiveBytes) const {
     return std::min(maxBytes, byRatio);
 }
 
-uint64_t InflateFile(std::string_view archive, std::string_view target,
-                     const std::function<bool(std::string_view sha256Hex)>& verify,
-                     const InflateLimit& limit) {
-    ArchiveReader reader(platform::HostPath(archive), archive);
-    const uint64_t maxOutput = limit.For(reader.Size());
+uint64_t InflateArchive(std::string_view archive, std::string_view target,
+                        const std::function<bool(std::string_view sha256Hex)>& verify,
+                        const InflateLimit& limit) {
+    const uint64_t maxOutput = limit.For(archive.size());
     ReplacingFile output(platform::HostPath(target), std::string(target), 0777);
     Inflater inflater;
     z_stream& stream = inflater.Stream();
@@ -178,7 +145,7 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
     std::optional<release::Sha256> hash;
     if (verify) hash.emplace();
 
-    std::vector<unsigned char> input(kInputChunk);
+    size_t consumed = 0;  // archive bytes handed to the inflater so far
     // Two batches: one is filled while the other is hashed and written. Left
     // uninitialised, so a small file touches only the pages it fills.
     const std::unique_ptr<unsigned char[]> batches[2] = {
@@ -197,10 +164,11 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
 
     for (;;) {
         if (stream.avail_in == 0 && !endOfArchive) {
-            const size_t n = reader.Read(input.data(), input.size());
-            endOfArchive = n == 0;
-            stream.next_in = input.data();
+            const size_t n = std::min(archive.size() - consumed, kInputSlice);
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(archive.data() + consumed));
             stream.avail_in = static_cast<uInt>(n);
+            consumed += n;
+            endOfArchive = consumed == archive.size();
         }
         // Up to 4096 bytes from the inflater, straight into the batch.
         if (kWriteBatch - batched < kOutputChunk) writeBatch();
@@ -231,8 +199,7 @@ uint64_t InflateFile(std::string_view archive, std::string_view target,
     }
 
     // Bytes after the stream's end make the archive something other than one stream.
-    unsigned char extra;
-    if (stream.avail_in > 0 || reader.Read(&extra, 1) > 0) throw InflateError();
+    if (stream.avail_in > 0 || consumed < archive.size()) throw InflateError();
 
     const uint64_t written = writer.Finish();
     if (hash && !verify(hash->FinishHex()))

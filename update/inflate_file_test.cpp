@@ -57,14 +57,13 @@ protected:
 TEST_F(InflateFileTest, InstallsExactContentKeepingTheOldFilesPermissions) {
     const auto target = WriteHomeFile("VeltLog.exe", oldContent_);
     std::filesystem::permissions(target, static_cast<std::filesystem::perms>(kKeptMode));
-    WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
 
-    EXPECT_EQ(InflateFile("VeltLog.exe.zip", "VeltLog.exe"), newContent_.size());
+    EXPECT_EQ(InflateArchive(Deflate(newContent_), "VeltLog.exe"), newContent_.size());
 
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), newContent_);
     EXPECT_EQ(ModeOf(target), kKeptMode);
-    // The archive stays (deleting it is the caller's step); no temporary file is left.
-    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
+    // No temporary file is left.
+    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe"));
 }
 
 TEST_F(InflateFileTest, ContentIsExactAcrossTheWriteBatches) {
@@ -74,17 +73,15 @@ TEST_F(InflateFileTest, ContentIsExactAcrossTheWriteBatches) {
     for (const size_t size : {size_t{1024 * 1024}, size_t{1024 * 1024 + 1}, size_t{4096 * 3 - 1}, large.size()}) {
         SCOPED_TRACE(size);
         const std::string content = large.substr(0, size);
-        WriteHomeFile("VeltAuct.exe.zip", Deflate(content));
-        EXPECT_EQ(InflateFile("VeltAuct.exe.zip", "VeltAuct.exe"), content.size());
+        EXPECT_EQ(InflateArchive(Deflate(content), "VeltAuct.exe"), content.size());
         EXPECT_TRUE(ReadHomeFile("VeltAuct.exe") == content);
     }
 }
 
 #ifndef _WIN32  // no umask and no execute bit on Windows
 TEST_F(InflateFileTest, NewFileIsExecutableWithinTheUmask) {
-    WriteHomeFile("QuilLup.exe.zip", Deflate("#!/bin/sh\n"));
     const mode_t old = ::umask(027);
-    InflateFile("QuilLup.exe.zip", "C:\\Kelm\\bin\\au\\QuilLup.exe");
+    InflateArchive(Deflate("#!/bin/sh\n"), "C:\\Kelm\\bin\\au\\QuilLup.exe");
     ::umask(old);
     EXPECT_EQ(ModeOf(Home() / "QuilLup.exe"), 0750u);
     EXPECT_EQ(ReadHomeFile("QuilLup.exe"), "#!/bin/sh\n");
@@ -93,8 +90,7 @@ TEST_F(InflateFileTest, NewFileIsExecutableWithinTheUmask) {
 
 TEST_F(InflateFileTest, EmptyContentInstallsAnEmptyFile) {
     WriteHomeFile("Fennlog.exe", oldContent_);
-    WriteHomeFile("Fennlog.exe.zip", Deflate(""));
-    EXPECT_EQ(InflateFile("Fennlog.exe.zip", "Fennlog.exe"), 0u);
+    EXPECT_EQ(InflateArchive(Deflate(""), "Fennlog.exe"), 0u);
     EXPECT_EQ(ReadHomeFile("Fennlog.exe"), "");
 }
 
@@ -121,15 +117,14 @@ TEST_F(InflateFileTest, ArchiveThatIsNotExactlyOneStreamLeavesTheOldFileAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteHomeFile("VeltLog.exe", oldContent_);
-        WriteHomeFile("VeltLog.exe.zip", c.archive);
         try {
-            InflateFile("VeltLog.exe.zip", "VeltLog.exe");
+            InflateArchive(c.archive, "VeltLog.exe");
             ADD_FAILURE() << "installed";
         } catch (const InflateError& e) {
             EXPECT_STREQ(e.what(), "Error");
         }
         EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
-        EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
+        EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe"));
     }
 }
 
@@ -139,30 +134,27 @@ TEST_F(InflateFileTest, ArchiveThatIsNotExactlyOneStreamLeavesTheOldFileAlone) {
 // temporary left. Linux has no such hold: there the name goes to the new file.
 TEST_F(InflateFileTest, FileInUseIsAnErrorThatKeepsTheOldFile) {
     const auto target = WriteHomeFile("VeltLog.exe", oldContent_);
-    WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
     const HANDLE held = ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_THROW(InflateFile("VeltLog.exe.zip", "VeltLog.exe"), UpdateError);
+    EXPECT_THROW(InflateArchive(Deflate(newContent_), "VeltLog.exe"), UpdateError);
     ::CloseHandle(held);
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
-    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
+    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe"));
 }
 #endif
 
-TEST_F(InflateFileTest, MissingArchiveAndReadOnlyTargetAreErrorsThatChangeNothing) {
+TEST_F(InflateFileTest, ReadOnlyTargetFolderAndMissingFolderAreErrorsThatChangeNothing) {
     WriteHomeFile("VeltLog.exe", oldContent_);
-    EXPECT_THROW(InflateFile("VeltLog.exe.zip", "VeltLog.exe"), UpdateError);
-    EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
-
-    WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
+    const std::string archive = Deflate(newContent_);
     std::filesystem::permissions(Home() / "VeltLog.exe", static_cast<std::filesystem::perms>(0555));
-    EXPECT_THROW(InflateFile("VeltLog.exe.zip", "VeltLog.exe"), UpdateError);
+    EXPECT_THROW(InflateArchive(archive, "VeltLog.exe"), UpdateError);
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
 
     std::filesystem::create_directory(Home() / "Folder.exe");
-    EXPECT_THROW(InflateFile("VeltLog.exe.zip", "Folder.exe"), UpdateError);
-    EXPECT_THAT(HomeEntries(), ElementsAre("Folder.exe", "VeltLog.exe", "VeltLog.exe.zip"));
+    EXPECT_THROW(InflateArchive(archive, "Folder.exe"), UpdateError);
+    EXPECT_THROW(InflateArchive(archive, "C:\\Kelm\\bin\\missing\\VeltLog.exe"), UpdateError);
+    EXPECT_THAT(HomeEntries(), ElementsAre("Folder.exe", "VeltLog.exe"));
 }
 
 // Both need what only Linux offers a test: a file size limit that makes a write fail
@@ -171,7 +163,7 @@ TEST_F(InflateFileTest, MissingArchiveAndReadOnlyTargetAreErrorsThatChangeNothin
 #ifndef _WIN32
 TEST_F(InflateFileTest, FullDiskLeavesTheOldFileAndNoTemporaryFile) {
     WriteHomeFile("VeltLog.exe", oldContent_);
-    WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
+    const std::string archive = Deflate(newContent_);
     // A file size limit makes writes past 64 KiB fail as on a full disk (EFBIG).
     auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
     rlimit oldLimit{};
@@ -179,22 +171,22 @@ TEST_F(InflateFileTest, FullDiskLeavesTheOldFileAndNoTemporaryFile) {
     rlimit limit = oldLimit;
     limit.rlim_cur = 64 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    EXPECT_THROW(InflateFile("VeltLog.exe.zip", "VeltLog.exe"), UpdateError);
+    EXPECT_THROW(InflateArchive(archive, "VeltLog.exe"), UpdateError);
     ::setrlimit(RLIMIT_FSIZE, &oldLimit);
     ::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
-    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
+    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe"));
 }
 
 TEST_F(InflateFileTest, ProcessKilledBeforeTheRenameLeavesTheOldFile) {
     WriteHomeFile("VeltLog.exe", oldContent_);
-    WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
+    const std::string archive = Deflate(newContent_);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         // Killed with the whole content written, just before it would replace the file.
-        InflateFile("VeltLog.exe.zip", "VeltLog.exe", [](std::string_view) {
+        InflateArchive(archive, "VeltLog.exe", [](std::string_view) {
             ::raise(SIGKILL);
             return true;
         });
@@ -206,7 +198,7 @@ TEST_F(InflateFileTest, ProcessKilledBeforeTheRenameLeavesTheOldFile) {
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
     // Only a hidden leftover, which the inventory never lists.
     const auto entries = HomeEntries();
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].rfind(".VeltLog.exe.part-", 0), 0u) << entries[0];
 }
 
@@ -214,18 +206,18 @@ TEST_F(InflateFileTest, ProcessKilledBeforeTheRenameLeavesTheOldFile) {
 
 TEST_F(InflateFileTest, VerifySeesTheWholeContentBeforeItReplacesTheFile) {
     WriteHomeFile("VeltLog.exe", oldContent_);
-    WriteHomeFile("VeltLog.exe.zip", Deflate(newContent_));
+    const std::string archive = Deflate(newContent_);
     std::string seen;
     auto refuse = [&](std::string_view sha256Hex) {
         seen = sha256Hex;
         return false;
     };
-    EXPECT_THROW(InflateFile("VeltLog.exe.zip", "VeltLog.exe", refuse), UpdateError);
+    EXPECT_THROW(InflateArchive(archive, "VeltLog.exe", refuse), UpdateError);
     EXPECT_EQ(seen, release::Sha256Hex(newContent_));
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
-    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
+    EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe"));
 
-    InflateFile("VeltLog.exe.zip", "VeltLog.exe", [](std::string_view) { return true; });
+    InflateArchive(archive, "VeltLog.exe", [](std::string_view) { return true; });
     EXPECT_EQ(ReadHomeFile("VeltLog.exe"), newContent_);
 }
 
@@ -249,19 +241,18 @@ TEST_F(InflateFileTest, InflatingStopsTheMomentTheOutputPassesItsLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteHomeFile("VeltLog.exe", oldContent_);
-        WriteHomeFile("VeltLog.exe.zip", c.archive);
         std::string seen;
         const auto verify = [&](std::string_view sha256Hex) {
             seen = sha256Hex;
             return true;
         };
         if (c.stoppedAt == 0) {
-            EXPECT_EQ(InflateFile("VeltLog.exe.zip", "VeltLog.exe", verify, c.limit), newSize);
+            EXPECT_EQ(InflateArchive(c.archive, "VeltLog.exe", verify, c.limit), newSize);
             EXPECT_EQ(ReadHomeFile("VeltLog.exe"), newContent_);
             continue;
         }
         try {
-            InflateFile("VeltLog.exe.zip", "VeltLog.exe", verify, c.limit);
+            InflateArchive(c.archive, "VeltLog.exe", verify, c.limit);
             ADD_FAILURE() << "installed";
         } catch (const InflateLimitError& e) {
             EXPECT_EQ(e.Limit(), c.stoppedAt);
@@ -270,7 +261,7 @@ TEST_F(InflateFileTest, InflatingStopsTheMomentTheOutputPassesItsLimit) {
         }
         EXPECT_EQ(seen, "") << "the content check is not reached";
         EXPECT_EQ(ReadHomeFile("VeltLog.exe"), oldContent_);
-        EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe", "VeltLog.exe.zip"));
+        EXPECT_THAT(HomeEntries(), ElementsAre("VeltLog.exe"));
     }
 }
 
