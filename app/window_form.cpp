@@ -175,7 +175,11 @@ void TVeltControlF1::ShowData() {
 
 void TVeltControlF1::RepaintNow() {
     ShowData();
-    repaint();
+    // Paints the parts that changed (the progress line, the bar, a grid row) now, as
+    // the event loop would on its next turn; repaint() would redraw the whole window,
+    // grids and all, at every step of an update.
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(this, &request);
 }
 
 // ---- showing and closing -------------------------------------------------------------
