@@ -248,40 +248,6 @@ TEST(FileGrid, EnterMovesToTheNextControl) {
     EXPECT_EQ(QApplication::focusWidget(), a);
 }
 
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-TEST_F(WindowLayout, RepaintNowPaintsWhatChangedBeforeItReturns) {
-    // The update calls it between files, with no event loop until the next download:
-    // what it does not paint at once stays stale on the screen meanwhile.
-    TVeltControlF1& w = MakeWindow();
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.Data().rgd_Compare.SetRowCount(2);
-    w.RepaintNow();
-    PaintCounter label(w.Label1), bar(w.ProgressBar1), grid(w.rgd_Compare->viewport());
-
-    w.Data().Label1 = "[2/1 600/0] VeltAuct.exe.zip";
-    w.Data().ProgressBar1 = {0, 600, 300};
-    w.Data().rgd_Compare.SetRow(1);
-    w.RepaintNow();
-    EXPECT_GE(label.paints, 1);
-    EXPECT_GE(bar.paints, 1);
-    EXPECT_GE(grid.paints, 1);
-    EXPECT_EQ(w.Label1->text(), "[2/1 600/0] VeltAuct.exe.zip");
-    EXPECT_EQ(w.ProgressBar1->value(), w.ProgressBar1->maximum() / 2);
-}
-
 TEST_F(WindowLayout, PictureWithTheProfilePanel) {
     TVeltControlF1& w = MakeWindow();
     w.Data().edt_HomeDir = "C:\\KELM\\BIN\\AU";

@@ -259,20 +259,19 @@ grow_install_folder() {
     mount -o remount,size=512m "$FLOW_INSTALL" || flow_die "cannot resize $FLOW_INSTALL"
 }
 
-archive_kb() {
-    local archive
-    archive=$(find "$FLOW_RELEASE" -name 'VeltAuct.exe.zip' | head -1)
-    [ -n "$archive" ] && echo $(( $(stat -c %s "$archive") / 1024 )) || echo $(( (BIG_MB << 10) + 200 ))
+# The new VeltAuct.exe's size in kB.
+program_kb() {
+    echo $(( $(stat -c %s "$programs/VeltAuct.exe") / 1024 ))
 }
 
-# The install folder on its own filesystem with ROOM kB free at each run ("archive+N":
-# N more than VeltAuct.exe's archive takes); the run must end with STATUS and log every
+# The install folder on its own filesystem with ROOM kB free at each run ("program+N":
+# N more than the new VeltAuct.exe takes); the run must end with STATUS and log every
 # one of the MESSAGES.
 run_with_full_disk() {
     local room=$1 status=$2
     shift 2
     mount_install_folder
-    [[ $room == archive+* ]] && room=$(( $(archive_kb) + ${room#archive+} ))
+    [[ $room == program+* ]] && room=$(( $(program_kb) + ${room#program+} ))
     set_install_folder_room "$room"
     local r
     for r in $(seq "$repeat"); do
@@ -286,17 +285,16 @@ run_with_full_disk() {
     done
 }
 
-# The disk fills while VeltAuct.exe's archive is written: that download fails, the
-# smaller programs are updated.
+# Room for the new VeltAuct.exe, not for its archive as well: archives are inflated
+# from memory and never stored in the install folder, so every program is updated.
 case_disk_full_archive() {
-    run_with_full_disk 2048 "$STATUS_REPORTED" "message: $DOWNLOAD_ERROR" "No space left on device" \
-        "installed VeltLog.exe"
+    run_with_full_disk program+1024 "$STATUS_DONE" "installed VeltAuct.exe" "installed VeltLog.exe"
 }
 
-# The disk fills while VeltAuct.exe itself is written from its archive: the error
-# ends the run, the old VeltAuct.exe stays.
+# The disk fills while VeltAuct.exe is written from its archive: the error ends the
+# run, the old VeltAuct.exe stays.
 case_disk_full_program() {
-    run_with_full_disk archive+3072 "$STATUS_ENDED" "No space left on device"
+    run_with_full_disk 2048 "$STATUS_ENDED" "No space left on device"
 }
 
 # A limit on the size of the files the launcher writes (RLIMIT_FSIZE, 4 MB): the
