@@ -1,5 +1,7 @@
 #include "controls/animate.h"
 
+#include <vector>
+
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,41 +34,55 @@ void DrawComputer(QPainter& p, int x) {
 
 namespace {
 
-AviClip DrawFindComputerClip() {
-    constexpr int kWidth = 160;
-    constexpr int kHeight = 16;
-    constexpr int kFrames = 16;
+constexpr int kFindComputerWidth = 160;
+constexpr int kFindComputerHeight = 16;
+constexpr int kFindComputerFrames = 16;
+constexpr int kFindComputerFrameMs = 80;
+
+QImage DrawFindComputerFrame(int i) {
+    QImage frame(kFindComputerWidth, kFindComputerHeight, QImage::Format_ARGB32);
+    frame.fill(Qt::transparent);
+    QPainter p(&frame);
+    for (int x : {18, 74, 130}) DrawComputer(p, x);
+    // The glass goes right and comes back.
+    const int half = kFindComputerFrames / 2;
+    const int step = i < half ? i : kFindComputerFrames - i;
+    const int cx = 10 + step * (kFindComputerWidth - 26) / half;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(90, 60, 20), 2));
+    p.drawLine(QPointF(cx + 3.5, 10.5), QPointF(cx + 7, 14));  // handle
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    p.setBrush(QColor(255, 255, 200, 140));
+    p.drawEllipse(QPointF(cx, 7), 5, 5);
+    p.end();
+    return frame;
+}
+
+// A frame of the built-in clip, drawn the first time it is asked for and then shared
+// by every animation of the process (the message loop's thread only). A busy panel
+// shown for a short call shows one or two of the sixteen.
+QImage FindComputerFrame(int i) {
+    static std::vector<QImage> frames(kFindComputerFrames);
+    QImage& frame = frames[static_cast<size_t>(i)];
+    if (frame.isNull()) frame = DrawFindComputerFrame(i);
+    return frame;
+}
+
+// The built-in clip's size and timing, its frames still to be drawn.
+AviClip FindComputerClipUndrawn() {
     AviClip clip;
-    clip.width = kWidth;
-    clip.height = kHeight;
-    clip.frameMilliseconds = 80;
-    for (int i = 0; i < kFrames; ++i) {
-        QImage frame(kWidth, kHeight, QImage::Format_ARGB32);
-        frame.fill(Qt::transparent);
-        QPainter p(&frame);
-        for (int x : {18, 74, 130}) DrawComputer(p, x);
-        // The glass goes right and comes back.
-        const int half = kFrames / 2;
-        const int step = i < half ? i : kFrames - i;
-        const int cx = 10 + step * (kWidth - 26) / half;
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(QPen(QColor(90, 60, 20), 2));
-        p.drawLine(QPointF(cx + 3.5, 10.5), QPointF(cx + 7, 14));  // handle
-        p.setPen(QPen(QColor(40, 40, 40), 1.5));
-        p.setBrush(QColor(255, 255, 200, 140));
-        p.drawEllipse(QPointF(cx, 7), 5, 5);
-        p.end();
-        clip.frames.push_back(frame);
-    }
+    clip.width = kFindComputerWidth;
+    clip.height = kFindComputerHeight;
+    clip.frameMilliseconds = kFindComputerFrameMs;
+    clip.frames.resize(kFindComputerFrames);
     return clip;
 }
 
 }  // namespace
 
 AviClip FindComputerClip() {
-    // Drawn once: every busy panel of the process shows the same frames (shared, not
-    // copied).
-    static const AviClip clip = DrawFindComputerClip();
+    AviClip clip = FindComputerClipUndrawn();
+    for (int i = 0; i < kFindComputerFrames; ++i) clip.frames[static_cast<size_t>(i)] = FindComputerFrame(i);
     return clip;
 }
 
@@ -95,7 +111,7 @@ void TAnimate::SetCommonAVI(TCommonAVI clip) {
     SetActive(false);
     commonAvi_ = clip;
     fileName_.clear();
-    UseClip(clip == TCommonAVI::aviFindComputer ? FindComputerClip() : AviClip{});
+    UseClip(clip == TCommonAVI::aviFindComputer ? FindComputerClipUndrawn() : AviClip{});
 }
 
 void TAnimate::UseClip(AviClip clip) {
@@ -134,7 +150,8 @@ void TAnimate::NextFrame() {
 void TAnimate::paintEvent(QPaintEvent*) {
     if (clip_.frames.empty()) return;
     QPainter p(this);
-    const QImage& frame = clip_.frames[static_cast<size_t>(frame_)];
+    QImage& frame = clip_.frames[static_cast<size_t>(frame_)];
+    if (frame.isNull() && commonAvi_ == TCommonAVI::aviFindComputer) frame = FindComputerFrame(frame_);
     const QPoint at = center_ ? QPoint((width() - frame.width()) / 2, (height() - frame.height()) / 2)
                               : QPoint(0, 0);
     p.drawImage(at, frame);

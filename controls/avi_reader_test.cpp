@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include "controls/animate.h"
 #include "controls/avi_test_clip.h"
@@ -185,6 +187,36 @@ TEST(Animate, BuiltInClipFitsTheBusyPanelSlot) {
     EXPECT_LE(clip.height, 16);
     EXPECT_GE(clip.frames.size(), 8u);
     EXPECT_NE(clip.frames.front(), clip.frames[clip.frames.size() / 2]);  // it moves
+}
+
+TEST(Animate, BuiltInClipShowsEachFrameAsDrawn) {
+    const AviClip clip = FindComputerClip();
+    TAnimate animate;
+    animate.SetCommonAVI(TCommonAVI::aviFindComputer);
+    ASSERT_EQ(animate.FrameCount(), static_cast<int>(clip.frames.size()));
+    ASSERT_EQ(animate.size(), QSize(clip.width, clip.height));
+    // The opaque pixels of the frame shown are those of the clip's frame: the first,
+    // and one the timer has moved on to.
+    const auto expectShown = [&](int index) {
+        const QImage shown = animate.grab().toImage();
+        const QImage& want = clip.frames[static_cast<size_t>(index)];
+        int opaque = 0;
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x)
+                if (qAlpha(want.pixel(x, y)) == 255) {
+                    ++opaque;
+                    ASSERT_EQ(shown.pixel(x, y), want.pixel(x, y)) << "frame " << index << " at " << x << "," << y;
+                }
+        EXPECT_GT(opaque, 0);
+    };
+    expectShown(0);
+    animate.SetActive(true);
+    QElapsedTimer clock;
+    clock.start();
+    while (animate.CurrentFrame() < 3 && clock.elapsed() < 5000) QTest::qWait(20);
+    animate.SetActive(false);
+    ASSERT_GE(animate.CurrentFrame(), 3);
+    expectShown(animate.CurrentFrame());
 }
 
 }  // namespace
