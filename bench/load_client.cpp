@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/datetime.h"
+#include "bench/peer_call.h"
 #include "service/message_format.h"
 #include "tmax/frame.h"
 
@@ -87,25 +87,9 @@ sockaddr_in ParseAddress(const std::string& text) {
     return address;
 }
 
-// A request message as the launcher's service component builds it.
+// A call frame of the request the launcher's service component builds.
 std::string ServiceRequest(const std::string& service, const std::vector<std::string>& params) {
-    namespace svc = velt::service;
-    const velt::platform::DateTime now = velt::platform::Now();
-    std::array<std::string, svc::kHeaderFieldCount> fields;
-    fields[svc::kRequestDate] = svc::RequestDateText(now);
-    fields[svc::kRequestTime] = svc::RequestTimeText(now);
-    fields[svc::kWorkstationAddress] = "127.000.000.001";
-    fields[svc::kPersonalNumber] = "000000000";
-    fields[svc::kScreenNumber] = "KMVER";
-    fields[svc::kServiceNameField] = service;
-    fields[svc::kStatusFlag] = "Y";
-    fields[svc::kFixedFlag] = "0";
-    fields[svc::kCallKind] = "0";
-    fields[svc::kRecoveryTarget] = "0";
-    std::string message = svc::JoinRequestHeader(fields);
-    for (const std::string& param : params) message += param + '\x1F';
-    message += '\0';
-    return velt::tmax::EncodeCallFrame(service, message);
+    return velt::tmax::EncodeCallFrame(service, velt::bench::LauncherRequestMessage(service, params));
 }
 
 Options ParseOptions(int argc, char** argv) {
