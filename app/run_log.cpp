@@ -105,10 +105,4 @@ void CloseRunLogFile() {
     CloseLocked();
 }
 
-void WriteLogLine(std::string_view utf8Line) {
-    std::string line(utf8Line);
-    line += '\n';
-    platform::WriteLogText(line);
-}
-
 }  // namespace velt::app

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/log_line.h"
+
 namespace velt::app {
 
 inline constexpr std::string_view kRunLogFolder = "C:\\Kelm\\log";
@@ -28,9 +30,10 @@ std::filesystem::path OpenRunLogFile(RunLogLimits limits = {});
 // Closes the file; later lines go to standard error only.
 void CloseRunLogFile();
 
-// Writes the line (UTF-8, no line end) and a line feed to standard error, and to the
-// file with the local time before it. Each line is written whole, so that lines of the
-// programs the launcher starts never cut into it. Safe from any thread.
-void WriteLogLine(std::string_view utf8Line);
+// WriteLogLine (platform/log_line.h) writes a line (UTF-8, no line end) and a line
+// feed to standard error, and to the file with the local time before it. Each line is
+// written whole, so that lines of the programs the launcher starts never cut into it.
+// Safe from any thread.
+using platform::WriteLogLine;
 
 }  // namespace velt::app

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
-#include <sstream>
 
 #include "app/launcher_settings.h"
+#include "platform/config_text.h"
 
 namespace velt::app {
 
@@ -47,11 +47,9 @@ bool IsPublicKeyHex(std::string_view text) {
 
 std::string PublicKeyFrom(const std::string& value) {
     if (IsPublicKeyHex(value)) return value;
-    std::ifstream in(value, std::ios::binary);
-    if (!in) throw WorkstationUsageError("--public-key is neither 64 hexadecimal characters nor a readable file: " + value);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string key = text.str();
+    std::optional<std::string> text = platform::ReadWholeFile(value);
+    if (!text) throw WorkstationUsageError("--public-key is neither 64 hexadecimal characters nor a readable file: " + value);
+    std::string key = std::move(*text);
     if (key.find("PRIVATE KEY") != std::string::npos)
         throw WorkstationUsageError("--public-key " + value +
                                     " is a private key: give the public key, release.pub");

@@ -1,5 +1,8 @@
 #include "platform/config_text.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace velt::platform {
 namespace {
 
@@ -26,6 +29,15 @@ std::optional<std::string> ConfigValue(std::string_view text, std::string_view k
         found = std::string(value);
     }
     return found;
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(text).str();
 }
 
 }  // namespace velt::platform

@@ -4,6 +4,7 @@
 // last line of a key wins.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,5 +13,9 @@ namespace velt::platform {
 
 // The value of the key in the text; nothing when no line sets it.
 std::optional<std::string> ConfigValue(std::string_view text, std::string_view key);
+
+// The whole of a small file (a settings file, a key), byte for byte; nothing when it
+// cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 
 }  // namespace velt::platform

@@ -2,8 +2,6 @@
 
 #include "platform/config_text.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace velt::platform {
@@ -16,11 +14,9 @@ std::optional<std::filesystem::path> DriveFromConfigText(std::string_view text) 
 }
 
 std::optional<std::filesystem::path> DriveFromConfigFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return DriveFromConfigText(text.str());
+    const std::optional<std::string> text = ReadWholeFile(file);
+    if (!text) return std::nullopt;
+    return DriveFromConfigText(*text);
 }
 
 const std::optional<std::filesystem::path>& MachineDrive() {

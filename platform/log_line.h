@@ -18,4 +18,7 @@ void SetLogCopy(LogCopy copy);
 // hands it to the copy.
 void WriteLogText(std::string_view line);
 
+// The same for a line without its line feed: the feed is added before the one write.
+void WriteLogLine(std::string_view line);
+
 }  // namespace velt::platform

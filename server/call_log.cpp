@@ -11,7 +11,6 @@
 #include <ctime>
 
 #include "platform/codepage.h"
-#include "platform/log_line.h"
 #include "server/service_message.h"
 
 namespace velt::server {
@@ -116,15 +115,6 @@ std::string FormatCallRecordStart(const CallRecord& record) {
 
 std::string FormatHostEvent(std::string_view peer, std::string_view text, int priority) {
     return LineStart(priority) + std::string(peer) + " " + std::string(text);
-}
-
-void WriteLogLine(const std::string& line) {
-    // One write per line: lines of the event loops never mix, and no loop waits for
-    // another's line to be written.
-    std::string text;
-    text.reserve(line.size() + 1);
-    text.append(line).push_back('\n');
-    platform::WriteLogText(text);
 }
 
 LogTarget DetectLogTarget() {

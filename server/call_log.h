@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/log_line.h"
+
 namespace velt::server {
 
 // Syslog priorities of the lines: service calls are info, refusals and unreadable
@@ -46,8 +48,9 @@ std::string FormatCallRecordEnd(std::chrono::milliseconds elapsed, std::string_v
 // the priority says otherwise.
 std::string FormatHostEvent(std::string_view peer, std::string_view text, int priority = kLogWarning);
 
-// Writes the line and a line feed to standard error in one piece.
-void WriteLogLine(const std::string& line);
+// Writes the line and a line feed to standard error in one write (platform/log_line.h):
+// lines of the event loops never mix, and no loop waits for another's line.
+using platform::WriteLogLine;
 
 // Where the lines go. On a terminal or into a file each line carries its local time.
 // The systemd journal stamps every line itself and reads a syslog priority from a

@@ -1,8 +1,5 @@
 #include "server/server_settings.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/config_text.h"
 #include "server/server_args.h"
 
@@ -25,11 +22,9 @@ ServerSettings ParseServerSettings(std::string_view text, const std::filesystem:
 }
 
 ServerSettings ReadServerSettings(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) throw ServerUsageError("cannot read the settings file " + file.string(), false);
-    return ParseServerSettings(text.str(), file);
+    const std::optional<std::string> text = platform::ReadWholeFile(file);
+    if (!text) throw ServerUsageError("cannot read the settings file " + file.string(), false);
+    return ParseServerSettings(*text, file);
 }
 
 }  // namespace velt::server

@@ -52,11 +52,16 @@ protected:
         std::filesystem::create_directory(folder_.path() / "program");
         folder_.Write("program/VeltLog.exe", "log program v2");
         folder_.Write("program/VeltAuct.exe", std::string(50000, 'a'));
+        MakeReleaseOfProgram(dir_, 3);
+    }
+
+    // The program folder, signed with the fixture's key, as release `number` in `to`.
+    void MakeReleaseOfProgram(const std::filesystem::path& to, uint64_t number) {
         release::ReleaseRequest request;
         request.keyFile = keys_.privateKeyPath;
         request.from = folder_.path() / "program";
-        request.to = dir_;
-        request.releaseNumber = 3;
+        request.to = to;
+        request.releaseNumber = number;
         request.now = std::time(nullptr);
         release::MakeRelease(request);
     }
@@ -127,13 +132,7 @@ TEST_F(SignedReleaseTest, ANewReleaseIsServedWithoutARestart) {
 
     // Release 4 of other content, published over the folder the host serves.
     folder_.Write("program/VeltLog.exe", "log program v3");
-    release::ReleaseRequest request;
-    request.keyFile = keys_.privateKeyPath;
-    request.from = folder_.path() / "program";
-    request.to = dir_;
-    request.releaseNumber = 4;
-    request.now = std::time(nullptr);
-    release::MakeRelease(request);
+    MakeReleaseOfProgram(dir_, 4);
 
     const SplitReply list = FileList();
     ASSERT_EQ(list.status, 'Y');
@@ -174,13 +173,7 @@ TEST_F(SignedReleaseTest, AListCallDuringAPublisherSwitchGetsAPairThatVerifies) 
     // Release 4 made elsewhere, to be switched in by hand as the publisher does.
     const std::filesystem::path next = folder_.path() / "next";
     folder_.Write("program/VeltLog.exe", "log program v3");
-    release::ReleaseRequest request;
-    request.keyFile = keys_.privateKeyPath;
-    request.from = folder_.path() / "program";
-    request.to = next;
-    request.releaseNumber = 4;
-    request.now = std::time(nullptr);
-    release::MakeRelease(request);
+    MakeReleaseOfProgram(next, 4);
 
     std::atomic<bool> halfway{false};
     std::thread publisher([&] {

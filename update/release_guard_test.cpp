@@ -36,9 +36,9 @@ protected:
         // Each archive's size as the publisher's archive of the content has it.
         auto size = [](std::string_view content) { return Deflate(content).size(); };
         release::SignedList list{7, "2024-05-31 10:00:00",
-                                 {{release::Sha256Hex("lup v2"), "QuilLup.exe.zip", size("lup v2"), "2024-04-01 10:00:00"},
-                                  {release::Sha256Hex("auct v2"), "VeltAuct.exe.zip", size("auct v2"), "2024-04-01 10:00:00"},
-                                  {release::Sha256Hex("log v2"), "VeltLog.exe.zip", size("log v2"), "2024-04-01 10:00:00"}}};
+                                 {{release::Sha256Hex("lup v2"), "QuilLup.exe.zip", size("lup v2"), "2024-04-01 10:00:00", std::nullopt},
+                                  {release::Sha256Hex("auct v2"), "VeltAuct.exe.zip", size("auct v2"), "2024-04-01 10:00:00", std::nullopt},
+                                  {release::Sha256Hex("log v2"), "VeltLog.exe.zip", size("log v2"), "2024-04-01 10:00:00", std::nullopt}}};
         payload_ = release::BuildSignedListPayload(list);
         signatureHex_ = release::ToHex(key_.Sign(payload_));
         entries_ = list.entries;
