@@ -8,6 +8,7 @@
 
 #include "platform/codepage.h"
 #include "platform/datetime.h"
+#include "platform/replacing_file.h"
 #include "service/message_format.h"
 
 namespace velt::server {
@@ -125,6 +126,12 @@ bool WorkstationRecords::Changed() const {
 }
 
 bool WorkstationRecords::Save(const std::filesystem::path& file) {
+    // Marked saved before the records are taken: a call noted while the file is
+    // written marks them changed again, and is saved the next time.
+    {
+        const std::lock_guard lock(mutex_);
+        changed_ = false;
+    }
     std::ostringstream text;
     text << kFileHeading << '\n';
     for (const WorkstationRecord& r : All()) {
@@ -134,20 +141,15 @@ bool WorkstationRecords::Save(const std::filesystem::path& file) {
             text << "D\t" << d.file << '\t' << d.ended << '\t' << d.milliseconds << '\t' << (d.complete ? 1 : 0)
                  << '\n';
     }
-    std::filesystem::path temporary = file;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text.str();
-        out.flush();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) return false;
+    // Flushed, then renamed over the old file: a crash leaves the old records or the new.
+    std::error_code error;
+    platform::ReplacingFile out = platform::ReplacingFile::Create(file, {}, error);
+    if (!error) error = out.Append(text.str());
+    if (!error) error = out.Commit();
+    if (!error) return true;
     const std::lock_guard lock(mutex_);
-    changed_ = false;
-    return true;
+    changed_ = true;
+    return false;
 }
 
 void WorkstationRecords::Load(const std::filesystem::path& file) {
